@@ -1,0 +1,26 @@
+// Keccak-256 as Ethereum uses it: the original Keccak padding (0x01 ... 0x80),
+// not the SHA3-256 padding (0x06 ... 0x80).
+//
+// One-shot over caller memory; no allocation, no heap state. The sparse
+// Merkle tree calls this millions of times on 64-byte inputs, so the common
+// single-block case (input shorter than 136 bytes) runs one permutation.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace zol {
+
+using Digest256 = std::array<std::uint8_t, 32>;
+
+// keccak256 returns the 32-byte Keccak-256 digest of `data`.
+Digest256 keccak256(std::span<const std::uint8_t> data);
+
+// keccak256_concat hashes `left` followed by `right` (32 bytes each) without
+// building the 64-byte message in memory first.
+Digest256 keccak256_concat(const std::array<std::uint8_t, 32>& left,
+                           const std::array<std::uint8_t, 32>& right);
+
+}  // namespace zol
