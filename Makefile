@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 CORE_TEST_DIR := build/core-tests
 CORE_BENCH_DIR := build/core-bench
 
-.PHONY: run test test-core test-python bench deps venv module clean
+.PHONY: run test test-core test-python bench bench-core bench-python deps venv module clean
 
 run: module
 	$(VPY) examples/tree_words.py
@@ -40,11 +40,17 @@ test-core: venv
 test-python: module
 	$(VPY) -m pytest -q
 
-bench: module
+bench: bench-core bench-python
+
+# BENCH_FILTER narrows the core run, e.g. make bench-core BENCH_FILTER=Keccak
+BENCH_FILTER ?= .
+bench-core: venv
 	$(VENV)/bin/cmake -S . -B $(CORE_BENCH_DIR) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
 	  -DCMAKE_BUILD_TYPE=Release -DZOL_BUILD_PYTHON=OFF -DZOL_BUILD_BENCH=ON
 	$(VENV)/bin/cmake --build $(CORE_BENCH_DIR) -j $(JOBS)
-	$(CORE_BENCH_DIR)/zol_core_bench
+	$(CORE_BENCH_DIR)/zol_core_bench --benchmark_filter='$(BENCH_FILTER)'
+
+bench-python: module
 	for b in bench/python/*.py; do $(VPY) $$b || exit 1; done
 
 clean:
