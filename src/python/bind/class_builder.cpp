@@ -1,5 +1,8 @@
 #include "bind/class_builder.h"
 
+#include <cstring>
+#include <string>
+
 namespace zol::py::detail {
 
 PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*) noexcept {
@@ -20,13 +23,15 @@ PyTypeObject* create_type(ClassStorage* storage, const char* name, ClassId id,
   if (!storage->doc.empty()) storage->slots.push_back({Py_tp_doc, storage->doc.data()});
   storage->slots.push_back({0, nullptr});
 
-  PyType_Spec spec{name, static_cast<int>(basic_size), 0,
+  // Created under its dotted name, so CPython sets __module__ itself; then
+  // tp_name is pointed at the bare name inside the same type-owned copy of
+  // the spec name, which keeps messages and repr()s short.
+  const std::string dotted = module.dotted_name() + "." + name;
+  PyType_Spec spec{dotted.c_str(), static_cast<int>(basic_size), 0,
                    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE, storage->slots.data()};
   Ref type = check(Ref::steal(PyType_FromSpec(&spec)));
   auto* type_object = reinterpret_cast<PyTypeObject*>(type.get());
-
-  Ref dotted = check(Ref::steal(PyUnicode_FromString(module.dotted_name().c_str())));
-  set_class_attribute(type_object, "__module__", dotted);
+  type_object->tp_name += dotted.size() - std::strlen(name);
 
   module.add(name, type);
   registry().types[static_cast<std::size_t>(id)] = reinterpret_cast<PyTypeObject*>(type.release());

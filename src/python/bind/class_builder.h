@@ -104,7 +104,7 @@ class ClassBuilder {
   // The record hash; HashInput is void(zol::SipHasher13&, const T&).
   template <auto HashInput>
   ClassBuilder& record_hash() {
-    return slot(Py_tp_hash, reinterpret_cast<void*>(&record_hash<T, HashInput>));
+    return slot(Py_tp_hash, reinterpret_cast<void*>(&record_hash_slot<T, HashInput>));
   }
 
   ClassBuilder& deep_copy() { return def(method<"__deepcopy__", &zol::py::deep_copy<T>, "_memo">()); }

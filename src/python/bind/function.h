@@ -70,17 +70,19 @@ template <class Tuple, std::size_t Offset>
 constexpr std::size_t required_count() {
   constexpr std::size_t n = std::tuple_size_v<Tuple> - Offset;
   return []<std::size_t... I>(std::index_sequence<I...>) {
-    constexpr bool optional[] = {kIsOptional<std::remove_cvref_t<std::tuple_element_t<Offset + I, Tuple>>>...,
-                                 true};
+    // A trailing `true` ends the scan after the last parameter.
+    constexpr bool optional[] = {
+        kIsOptional<std::remove_cvref_t<std::tuple_element_t<Offset + I, Tuple>>>..., true};
     std::size_t count = 0;
-    while (count < n && !optional[count]) ++count;
+    while (!optional[count]) ++count;
     return count;
   }(std::make_index_sequence<n>{});
 }
 
 // Converts every slot to its parameter type, left to right.
 template <class Tuple, std::size_t Offset, std::size_t... I>
-auto convert_all(std::span<const std::string_view> names, PyObject* const* slots,
+auto convert_all([[maybe_unused]] std::span<const std::string_view> names,
+                 [[maybe_unused]] PyObject* const* slots,
                  std::index_sequence<I...>) {
   return std::tuple<std::remove_cvref_t<std::tuple_element_t<Offset + I, Tuple>>...>{
       convert_arg<std::remove_cvref_t<std::tuple_element_t<Offset + I, Tuple>>>(names[I],

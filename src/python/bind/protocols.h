@@ -50,7 +50,7 @@ PyObject* structural_richcompare(PyObject* a, PyObject* b, int op) noexcept {
 // The record hash: SipHash-1-3 under the zero key over the hash input that
 // HashInput writes, field by field.
 template <Bound T, auto HashInput>
-Py_hash_t record_hash(PyObject* self) noexcept {
+Py_hash_t record_hash_slot(PyObject* self) noexcept {
   return guard<Py_hash_t>(-1, [&] {
     SharedBorrow<T> borrow(self);
     zol::SipHasher13 hasher;

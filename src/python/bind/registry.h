@@ -45,6 +45,8 @@ enum class ClassId : std::size_t {
   kMarkPriceMetadata,
   // common
   kProductSymbol, kTokenSymbol, kOperatorContext,
+  // the toolkit's own test module (tests/python/probe), never the product
+  kToolkitProbe, kToolkitProbeKind,
   kCount
 };
 
