@@ -24,13 +24,18 @@ int python_level(log::Level level) {
 // The logger (borrowed from the registry), fetched on first use; null with
 // no error set when logging is unavailable.
 PyObject* logger() {
-  PyObject*& slot = registry().logger;
-  if (slot == nullptr) {
+  Registry& reg = registry();
+  if (reg.logger == nullptr) {
     Ref logging = Ref::steal(PyImport_ImportModule("logging"));
-    if (logging) slot = PyObject_CallMethod(logging.get(), "getLogger", "s", "zol_python");
-    if (slot == nullptr) PyErr_Clear();
+    if (logging) reg.logger = PyObject_CallMethod(logging.get(), "getLogger", "s", "zol_python");
+    if (reg.logger != nullptr) {
+      PyObject* cache = PyObject_GetAttrString(reg.logger, "_cache");
+      if (cache != nullptr && PyDict_Check(cache)) reg.logger_cache = cache;
+      else Py_XDECREF(cache);  // no usable cache: every check asks the logger
+    }
+    PyErr_Clear();
   }
-  return slot;
+  return reg.logger;
 }
 
 bool enabled_uncached(PyObject* log, int level) {
@@ -46,11 +51,10 @@ bool enabled(log::Level level) noexcept {
   bool on = false;
   if (PyObject* log = logger()) {
     const int py_level = python_level(level);
-    Ref cache = Ref::steal(PyObject_GetAttrString(log, "_cache"));
-    Ref key = Ref::steal(PyLong_FromLong(py_level));
-    PyObject* cached = (cache && key && PyDict_Check(cache.get()))
-                           ? PyDict_GetItemWithError(cache.get(), key.get())
-                           : nullptr;
+    PyObject* cache = registry().logger_cache;
+    Ref key = Ref::steal(PyLong_FromLong(py_level));  // a cached small int
+    PyObject* cached =
+        (cache != nullptr && key) ? PyDict_GetItemWithError(cache, key.get()) : nullptr;
     on = cached != nullptr ? cached == Py_True : enabled_uncached(log, py_level);
     PyErr_Clear();
   }

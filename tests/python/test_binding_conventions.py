@@ -99,7 +99,7 @@ def test_debug_form_repr():
 
 
 def test_structural_equality_and_foreign_objects():
-    assert Probe(1, "a") == Probe(1, "a", 9) or Probe(1, "a") != Probe(1, "a", 9)
+    assert Probe(1, "a") != Probe(1, "a", 9)
     assert Probe(1, "a", 2) == Probe(1, "a", 2)
     assert Probe(1, "a") != Probe(2, "a")
     assert (Probe(1, "a") == 5) is False
@@ -252,11 +252,18 @@ def test_debug_events_reach_python_logging(caplog):
     ]
 
 
-def test_disabled_events_are_dropped(caplog):
-    logging.getLogger("zol_python").setLevel(logging.INFO)
+def test_level_changes_take_effect_at_once(caplog):
+    logger, root = logging.getLogger("zol_python"), logging.getLogger()
+    root_level = root.level
     try:
-        with caplog.at_level(logging.INFO, logger="zol_python"):
+        with caplog.at_level(logging.DEBUG, logger="zol_python"):
+            logger.setLevel(logging.INFO)
             probe.emit_debug("quiet")
-        assert caplog.records == []
+            logger.setLevel(logging.DEBUG)
+            probe.emit_debug("loud")
+            root.setLevel(logging.ERROR)  # a change elsewhere in the tree
+            logger.setLevel(logging.INFO)
+            probe.emit_debug("quiet again")
+        assert [r.getMessage() for r in caplog.records] == ["probe event: loud #42"]
     finally:
-        logging.getLogger("zol_python").setLevel(logging.NOTSET)
+        root.setLevel(root_level)
