@@ -222,6 +222,41 @@ def test_bad_alloc_becomes_memory_error():
         Probe(1, "a").out_of_memory()
 
 
+# --- plain data in and out (from_dict readers, json properties) -------------
+
+def test_plain_data_round_trips_in_order():
+    data = {"z": 1, "a": [True, None, 2.5, "text", {"n": -3, "u": 2**64 - 1}], "m": {}}
+    out = probe.json_round_trip(data)
+    assert out == data
+    assert list(out) == ["z", "a", "m"]
+    assert type(out["a"][0]) is bool
+
+
+@pytest.mark.parametrize(
+    "ob,message",
+    [
+        ([1], "invalid type: 'list', expected a mapping"),
+        ({"k": (1, 2)}, "invalid type: 'tuple' is not str, int, float, bool, None, list or dict"),
+        ({"k": b"x"}, "invalid type: 'bytes' is not str, int, float, bool, None, list or dict"),
+        ({1: "v"}, "mapping keys must be str"),
+        ({"k": 2**64}, "integer out of range"),
+        ({"k": -(2**63) - 1}, "integer out of range"),
+    ],
+)
+def test_plain_data_mismatches_are_value_errors(ob, message):
+    with pytest.raises(ValueError) as info:
+        probe.json_round_trip(ob)
+    assert str(info.value) == message
+
+
+def test_deep_nesting_is_refused_not_recursed():
+    deep = {}
+    for _ in range(100_000):
+        deep = {"k": [deep]}
+    with pytest.raises(ValueError, match="^nesting is too deep$"):
+        probe.json_round_trip(deep)
+
+
 # --- hashing facilities against independent implementations -----------------
 
 @given(st.binary(max_size=600))

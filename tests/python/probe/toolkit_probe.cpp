@@ -15,6 +15,7 @@
 #include "base/log.h"
 #include "base/siphash.h"
 #include "bind/class_builder.h"
+#include "bind/json.h"
 #include "submodules.h"
 
 namespace probe {
@@ -103,6 +104,8 @@ void emit_debug(std::string text) { zol::log::debug("probe event: ", text, " #",
 std::array<std::uint8_t, 32> keccak256(BytesView data) { return zol::keccak256(data.data); }
 std::uint64_t siphash13(BytesView data) { return zol::siphash13(data.data); }
 
+nlohmann::ordered_json json_round_trip(JsonArg ob) { return ob.value; }
+
 std::string join(std::string a, std::optional<std::string> b) { return b ? a + *b : a; }
 
 }  // namespace
@@ -138,6 +141,7 @@ PyObject* init() {
       .add_to(module);
   module.add_function(function<"emit_debug", &emit_debug, "text">());
   module.add_function(function<"join", &join, "a", "b">());
+  module.add_function(function<"json_round_trip", &json_round_trip, "ob">());
   module.add_function(function<"keccak256", &keccak256, "data">());
   module.add_function(function<"siphash13", &siphash13, "data">());
   return Ref::borrow(module.get()).release();
