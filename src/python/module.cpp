@@ -2,6 +2,9 @@
 // submodule in sys.modules so that each can be imported by dotted name.
 #include <Python.h>
 
+#include <string>
+#include <string_view>
+
 #include "bind/errors.h"
 #include "bind/module.h"
 #include "submodules.h"
@@ -15,83 +18,64 @@ PyModuleDef g_module_def = {
     nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
-void enter_in_sys_modules(const char* dotted_name, PyObject* module) {
-  if (PyDict_SetItemString(PyImport_GetModuleDict(), dotted_name, module) != 0)
-    throw_python_error();
+// filled returns the submodule `short_name` of `parent` with its members
+// registered by `fill`; the caller adds it to `parent`.
+Module filled(const Module& parent, const char* short_name, void (*fill)(Module&)) {
+  Module module(short_name, parent.dotted_name() + "." + short_name);
+  fill(module);
+  return module;
 }
 
-Ref attribute(PyObject* obj, const char* name) {
-  return check(Ref::steal(PyObject_GetAttrString(obj, name)));
+// enter_in_sys_modules writes sys.modules[dotted] for a module reached from
+// `top` by the attribute path in `dotted` ("zol_python.common.state" is
+// top.common.state), as importers will see it.
+void enter_in_sys_modules(PyObject* top, std::string_view dotted) {
+  Ref module = Ref::borrow(top);
+  std::string_view rest = dotted.substr(dotted.find('.') + 1);
+  while (!rest.empty()) {
+    const std::size_t dot = rest.find('.');
+    const std::string name(rest.substr(0, dot));
+    module = check(Ref::steal(PyObject_GetAttrString(module.get(), name.c_str())));
+    rest = dot == std::string_view::npos ? std::string_view() : rest.substr(dot + 1);
+  }
+  const std::string key(dotted);
+  if (PyDict_SetItemString(PyImport_GetModuleDict(), key.c_str(), module.get()) != 0)
+    throw_python_error();
 }
 
 void build_common(Module& top) {
   Module common("common", "zol_python.common");
 
-  Module requests("requests", "zol_python.common.requests");
-  register_requests(requests);
-  Module intents("intents", "zol_python.common.requests.intents");
-  register_intents(intents);
-  requests.add(intents);
+  Module requests = filled(common, "requests", &register_requests);
+  requests.add(filled(requests, "intents", &register_intents));
   common.add(requests);
-
-  Module enums("enums", "zol_python.common.enums");
-  register_enums(enums);
-  common.add(enums);
-
-  Module state("state", "zol_python.common.state");
-  register_state(state);
-  Module keys("keys", "zol_python.common.state.keys");
-  register_keys(keys);
-  state.add(keys);
+  common.add(filled(common, "enums", &register_enums));
+  Module state = filled(common, "state", &register_state);
+  state.add(filled(state, "keys", &register_keys));
   common.add(state);
-
-  Module transactions("transactions", "zol_python.common.transactions");
-  register_transactions(transactions);
-  common.add(transactions);
-
-  Module specs("specs", "zol_python.common.specs");
-  register_specs(specs);
-  common.add(specs);
-
-  Module accounting("accounting", "zol_python.common.accounting");
-  register_accounting(accounting);
-  common.add(accounting);
-
+  common.add(filled(common, "transactions", &register_transactions));
+  common.add(filled(common, "specs", &register_specs));
+  common.add(filled(common, "accounting", &register_accounting));
   register_common(common);
   top.add(common);
 
-  // Each entry is looked up from `common` itself, as importers will see it.
-  Ref common_obj = attribute(top.get(), "common");
-  Ref requests_obj = attribute(common_obj.get(), "requests");
-  Ref state_obj = attribute(common_obj.get(), "state");
-  enter_in_sys_modules("zol_python.common", common_obj.get());
-  enter_in_sys_modules("zol_python.common.requests", requests_obj.get());
-  enter_in_sys_modules("zol_python.common.requests.intents",
-                       attribute(requests_obj.get(), "intents").get());
-  enter_in_sys_modules("zol_python.common.enums", attribute(common_obj.get(), "enums").get());
-  enter_in_sys_modules("zol_python.common.state", state_obj.get());
-  enter_in_sys_modules("zol_python.common.state.keys", attribute(state_obj.get(), "keys").get());
-  enter_in_sys_modules("zol_python.common.transactions",
-                       attribute(common_obj.get(), "transactions").get());
-  enter_in_sys_modules("zol_python.common.specs", attribute(common_obj.get(), "specs").get());
-  enter_in_sys_modules("zol_python.common.accounting",
-                       attribute(common_obj.get(), "accounting").get());
+  for (std::string_view dotted :
+       {"zol_python.common", "zol_python.common.requests", "zol_python.common.requests.intents",
+        "zol_python.common.enums", "zol_python.common.state", "zol_python.common.state.keys",
+        "zol_python.common.transactions", "zol_python.common.specs",
+        "zol_python.common.accounting"}) {
+    enter_in_sys_modules(top.get(), dotted);
+  }
 }
 
 PyObject* init_module() {
   Module top(check(Ref::steal(PyModule_Create(&g_module_def))), "zol_python");
   install_log_bridge();
 
-  Module decimal("decimal", "zol_python.decimal");
-  register_decimal(decimal);
-  top.add(decimal);
-  enter_in_sys_modules("zol_python.decimal", decimal.get());
-
-  Module h256("h256", "zol_python.h256");
-  register_h256(h256);
-  top.add(h256);
-  enter_in_sys_modules("zol_python.h256", h256.get());
-
+  top.add(filled(top, "decimal", &register_decimal));
+  enter_in_sys_modules(top.get(), "zol_python.decimal");
+  top.add(filled(top, "h256", &register_h256));
+  enter_in_sys_modules(top.get(), "zol_python.h256");
   build_common(top);
   return Ref::borrow(top.get()).release();
 }

@@ -23,7 +23,7 @@ void Module::add(const char* name, const Ref& value) {
   if (PyList_Append(all.get(), text.get()) != 0) throw_python_error();
 }
 
-void Module::add(Module& submodule) {
+void Module::add(const Module& submodule) {
   Ref name = check(Ref::steal(PyModule_GetNameObject(submodule.get())));
   const char* utf8 = PyUnicode_AsUTF8(name.get());
   if (utf8 == nullptr) throw_python_error();

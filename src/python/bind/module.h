@@ -24,7 +24,7 @@ class Module {
 
   // add sets attribute `name` to `value` and appends `name` to __all__.
   void add(const char* name, const Ref& value);
-  void add(Module& submodule);
+  void add(const Module& submodule);
   // add_function registers a module-level function; `def` is copied into
   // storage that lives as long as the process.
   void add_function(const PyMethodDef& def);
