@@ -29,8 +29,8 @@ std::filesystem::path config_directory() {
 
 ApplicationContext ApplicationContext::from_deployment(const DeploymentMeta& meta) {
   ApplicationContext context;
-  context.collateral_tokens.emplace(primitives::TokenSymbol::kUsdc,
-                                    primitives::TokenAddress{meta.addresses.usdc_token});
+  context.collateral_tokens.push_back(
+      {primitives::TokenSymbol::kUsdc, primitives::TokenAddress{meta.addresses.usdc_token}});
   context.chain_id = meta.chain_id;
   context.contract_address = meta.addresses.quenteral;
   context.zol_token = primitives::TokenAddress{meta.addresses.zol_token};

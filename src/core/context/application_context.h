@@ -7,7 +7,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <vector>
 #include <string_view>
 
 #include "context/deployment.h"
@@ -17,9 +17,18 @@
 
 namespace zol::context {
 
+// One entry of the collateral token table.
+struct CollateralToken {
+  primitives::TokenSymbol symbol;
+  primitives::TokenAddress address;
+  friend bool operator==(const CollateralToken&, const CollateralToken&) = default;
+};
+
 struct ApplicationContext {
-  // Collateral tokens by symbol: holds the single entry USDC.
-  std::map<primitives::TokenSymbol, primitives::TokenAddress> collateral_tokens;
+  // Collateral token addresses by symbol, each symbol at most once: holds
+  // the single entry USDC. (A vector rather than a map keeps the record
+  // standard-layout, as Python instances require.)
+  std::vector<CollateralToken> collateral_tokens;
   std::uint64_t chain_id = 0;
   primitives::EthAddress contract_address{};  // the main exchange contract
   primitives::TokenAddress zol_token{};

@@ -30,7 +30,8 @@ TEST(ApplicationContext, BuiltFromTheDeployment) {
   EXPECT_EQ(context.contract_address[19], 0x01);
   EXPECT_EQ(context.zol_token.bytes[19], 0x02);
   ASSERT_EQ(context.collateral_tokens.size(), 1u);
-  EXPECT_EQ(context.collateral_tokens.at(TokenSymbol::kUsdc).bytes[19], 0x03);
+  EXPECT_EQ(context.collateral_tokens[0].symbol, TokenSymbol::kUsdc);
+  EXPECT_EQ(context.collateral_tokens[0].address.bytes[19], 0x03);
 }
 
 TEST(TokenAddresses, BothDirections) {
