@@ -102,3 +102,11 @@ def test_order_side_rejects_other_names(name):
     with pytest.raises(ZolCommonError) as e:
         OrderSide(name)
     assert str(e.value) == PARSE + "Invalid order side: " + name
+
+
+def test_common_registers_its_own_members_in_order():
+    import zol_python.common as common
+    assert common.__all__ == ["requests", "enums", "state", "transactions", "specs", "accounting",
+                              "get_operator_context", "ProductSymbol", "TokenSymbol",
+                              "OperatorContext", "ZolCommonError"]
+    assert common.enums.__all__[0] == "OrderSide"
