@@ -41,12 +41,14 @@ def config_dir(tmp_path):
 
 def run(code, app_config=None, deployment=None):
     """Runs `code` in a new interpreter with exactly the given context variables
-    and returns the JSON value it prints last."""
-    env = {k: v for k, v in os.environ.items() if k not in ("APP_CONFIG", "CONTRACT_DEPLOYMENT")}
+    (str, or bytes for values that are not UTF-8) and returns the JSON value it
+    prints last."""
+    env = {k: v for k, v in os.environb.items()
+           if k not in (b"APP_CONFIG", b"CONTRACT_DEPLOYMENT")}
     if app_config is not None:
-        env["APP_CONFIG"] = str(app_config)
+        env[b"APP_CONFIG"] = os.fsencode(app_config)
     if deployment is not None:
-        env["CONTRACT_DEPLOYMENT"] = deployment
+        env[b"CONTRACT_DEPLOYMENT"] = os.fsencode(deployment)
     prelude = textwrap.dedent("""
         import json, os
         from zol_python.common import get_operator_context, OperatorContext, TokenSymbol
@@ -88,6 +90,19 @@ def test_a_later_change_of_the_deployment_has_no_effect(config_dir):
         print(json.dumps([first, get_operator_context().chain_id]))
     """
     assert run(code, app) == [1, 1]
+
+
+def test_a_deployment_name_that_is_not_utf8_means_snapshot(config_dir):
+    app = config_dir({"snapshot": description(77)})
+    assert run(READ, app, deployment=b"\xff")[0] == 77
+
+
+def test_an_app_config_that_is_not_utf8_is_not_set():
+    code = "print(json.dumps(attempt(lambda: get_operator_context())))"
+    failure = run(code, app_config=b"/tmp/\xff")
+    assert failure["type"] == "InternalError"
+    assert failure["message"].startswith(
+        "APP_CONFIG not set: environment variable was not valid unicode: ")
 
 
 @pytest.mark.parametrize("faucet", [
