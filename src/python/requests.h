@@ -1,0 +1,16 @@
+// The Python classes of zol_python.common.requests.
+#pragma once
+
+#include "bind/instance.h"
+#include "primitives/stamped_time_value.h"
+
+namespace zol::py {
+
+// AdvanceTime exposes the stamped time value record.
+template <>
+struct BoundClass<primitives::StampedTimeValue> {
+  static constexpr ClassId kId = ClassId::kAdvanceTime;
+  static constexpr const char* kName = "AdvanceTime";
+};
+
+}  // namespace zol::py
