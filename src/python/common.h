@@ -12,22 +12,13 @@
 namespace zol::py {
 
 template <>
-struct BoundClass<primitives::ProductSymbol> {
-  static constexpr ClassId kId = ClassId::kProductSymbol;
-  static constexpr const char* kName = "ProductSymbol";
-};
+struct BoundClass<primitives::ProductSymbol> : BoundAs<ClassId::kProductSymbol, "ProductSymbol"> {};
 
 template <>
-struct BoundClass<primitives::TokenSymbol> {
-  static constexpr ClassId kId = ClassId::kTokenSymbol;
-  static constexpr const char* kName = "TokenSymbol";
-};
+struct BoundClass<primitives::TokenSymbol> : BoundAs<ClassId::kTokenSymbol, "TokenSymbol"> {};
 
 template <>
-struct BoundClass<context::ApplicationContext> {
-  static constexpr ClassId kId = ClassId::kOperatorContext;
-  static constexpr const char* kName = "OperatorContext";
-};
+struct BoundClass<context::ApplicationContext> : BoundAs<ClassId::kOperatorContext, "OperatorContext"> {};
 
 // A product symbol given as a ProductSymbol instance (whose text is parsed
 // again) or as a str; parse failures raise ZolCommonError.

@@ -7,9 +7,6 @@
 namespace zol::py {
 
 template <>
-struct BoundClass<primitives::OrderSide> {
-  static constexpr ClassId kId = ClassId::kOrderSide;
-  static constexpr const char* kName = "OrderSide";
-};
+struct BoundClass<primitives::OrderSide> : BoundAs<ClassId::kOrderSide, "OrderSide"> {};
 
 }  // namespace zol::py

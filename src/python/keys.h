@@ -6,24 +6,25 @@
 
 namespace zol::py {
 
-#define ZOL_BOUND_KEY(Record)                              \
-  template <>                                              \
-  struct BoundClass<keys::Record> {                        \
-    static constexpr ClassId kId = ClassId::k##Record;     \
-    static constexpr const char* kName = #Record;          \
-  };
-
-ZOL_BOUND_KEY(TraderKey)
-ZOL_BOUND_KEY(StrategyKey)
-ZOL_BOUND_KEY(PositionKey)
-ZOL_BOUND_KEY(BookOrderKey)
-ZOL_BOUND_KEY(PriceKey)
-ZOL_BOUND_KEY(InsuranceFundKey)
-ZOL_BOUND_KEY(StatsKey)
-ZOL_BOUND_KEY(SignerKey)
-ZOL_BOUND_KEY(InsuranceFundContributionKey)
-ZOL_BOUND_KEY(EpochMetadataKey)
-
-#undef ZOL_BOUND_KEY
+template <>
+struct BoundClass<keys::TraderKey> : BoundAs<ClassId::kTraderKey, "TraderKey"> {};
+template <>
+struct BoundClass<keys::StrategyKey> : BoundAs<ClassId::kStrategyKey, "StrategyKey"> {};
+template <>
+struct BoundClass<keys::PositionKey> : BoundAs<ClassId::kPositionKey, "PositionKey"> {};
+template <>
+struct BoundClass<keys::BookOrderKey> : BoundAs<ClassId::kBookOrderKey, "BookOrderKey"> {};
+template <>
+struct BoundClass<keys::PriceKey> : BoundAs<ClassId::kPriceKey, "PriceKey"> {};
+template <>
+struct BoundClass<keys::InsuranceFundKey> : BoundAs<ClassId::kInsuranceFundKey, "InsuranceFundKey"> {};
+template <>
+struct BoundClass<keys::StatsKey> : BoundAs<ClassId::kStatsKey, "StatsKey"> {};
+template <>
+struct BoundClass<keys::SignerKey> : BoundAs<ClassId::kSignerKey, "SignerKey"> {};
+template <>
+struct BoundClass<keys::InsuranceFundContributionKey> : BoundAs<ClassId::kInsuranceFundContributionKey, "InsuranceFundContributionKey"> {};
+template <>
+struct BoundClass<keys::EpochMetadataKey> : BoundAs<ClassId::kEpochMetadataKey, "EpochMetadataKey"> {};
 
 }  // namespace zol::py

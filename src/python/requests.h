@@ -8,9 +8,6 @@ namespace zol::py {
 
 // AdvanceTime exposes the stamped time value record.
 template <>
-struct BoundClass<primitives::StampedTimeValue> {
-  static constexpr ClassId kId = ClassId::kAdvanceTime;
-  static constexpr const char* kName = "AdvanceTime";
-};
+struct BoundClass<primitives::StampedTimeValue> : BoundAs<ClassId::kAdvanceTime, "AdvanceTime"> {};
 
 }  // namespace zol::py
