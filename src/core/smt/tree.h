@@ -1,0 +1,175 @@
+// SparseMerkleTree: an authenticated map from 256-bit keys to values,
+// committed to by one root word.
+//
+// The root is that of the full binary tree of height 256 over all keys,
+// whose leaves are hash_leaf(key, value word) and whose inner nodes merge
+// their children (smt/hashing.h). Only the forks are stored (smt/node.h), in
+// a ConcurrentStore. A read or write visits at most one branch per fork on
+// the key's path and hashes at most once per fork.
+//
+// Writes to one tree must not run concurrently: a write is several store
+// operations in a row with no lock around the whole. Reads may overlap.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "base/h256.h"
+#include "base/internal_error.h"
+#include "smt/hashing.h"
+#include "smt/node.h"
+#include "smt/proof_record.h"
+#include "smt/store.h"
+#include "smt/tree_error.h"
+#include "smt/value.h"
+
+namespace zol::smt {
+
+// A path from the root visits at most one fork per height plus the final
+// Single; a longer walk can only mean a cycle in a corrupted store.
+inline constexpr std::size_t kMaxWalkSteps = 257;
+
+template <TreeValue V>
+class SparseMerkleTree {
+ public:
+  // A new tree: empty store, zero root.
+  SparseMerkleTree() = default;
+  // Wraps an existing store whose entries produce `root` (deep copies).
+  SparseMerkleTree(const H256& root, ConcurrentStore<V> store)
+      : root_(root), store_(std::move(store)) {}
+
+  const H256& root() const { return root_; }
+  const ConcurrentStore<V>& store() const { return store_; }
+  // Direct store access, for the facade's listings and for tests that
+  // corrupt a store on purpose; writes through it bypass the root.
+  ConcurrentStore<V>& store() { return store_; }
+
+  // get returns a copy of the value stored under `key`, or `V{}` when the key
+  // is absent. Errors: the store's Store error; MissingBranch / MissingLeaf
+  // when the store lacks an entry the root refers to.
+  [[nodiscard]] TreeResult<V> get(const H256& key) const {
+    if (root_.is_zero()) return V{};
+    H256 node = root_;
+    for (std::size_t step = 0; step < kMaxWalkSteps; ++step) {
+      TreeResult<std::optional<BranchNode>> fetched = store_.get_branch(node);
+      if (!fetched) return std::unexpected(std::move(fetched.error()));
+      if (!*fetched) return std::unexpected(TreeError::missing_branch(node));
+      const BranchNode& branch = **fetched;
+      if (const Pair* pair = std::get_if<Pair>(&branch.node_type)) {
+        const Children children = orient(*pair, branch.key, branch.fork_height);
+        node = key.get_bit(branch.fork_height) ? children.right : children.left;
+        continue;
+      }
+      if (key != branch.key) return V{};
+      const H256 leaf_word = std::get<Single>(branch.node_type).node;
+      TreeResult<std::optional<LeafNode<V>>> leaf = store_.get_leaf(leaf_word);
+      if (!leaf) return std::unexpected(std::move(leaf.error()));
+      if (!*leaf) return std::unexpected(TreeError::missing_leaf(leaf_word));
+      return std::move((*leaf)->value);
+    }
+    internal_failure("tree read walked more than 257 branches: the store has a cycle");
+  }
+
+  // update stores `value` under `key` (the empty value deletes the key) and
+  // returns the new root. Errors: the store's Store error; MissingBranch when
+  // the store lacks an entry the root refers to. On error the root keeps its
+  // old value; store entries already changed by this write stay changed.
+  [[nodiscard]] TreeResult<H256> update(const H256& key, V value) {
+    // Siblings met on the way down, root first; read back leaf first. Plain
+    // bytes keep the 8 KiB array uninitialised instead of zeroed per write.
+    struct PathEntry {
+      std::uint8_t height;
+      std::array<std::uint8_t, 32> sibling;
+    };
+    std::array<PathEntry, 256> path;
+    std::size_t depth = 0;
+    const auto push = [&](std::uint8_t height, const H256& sibling) {
+      internal_check(depth < path.size(), "a write path holds at most one fork per height");
+      path[depth++] = PathEntry{height, sibling.bytes};
+    };
+
+    if (!root_.is_zero()) {
+      H256 node = root_;
+      for (std::size_t step = 0;; ++step) {
+        internal_check(step < kMaxWalkSteps, "a write walks at most 257 branches");
+        TreeResult<std::optional<BranchNode>> fetched = store_.get_branch(node);
+        if (!fetched) return std::unexpected(std::move(fetched.error()));
+        if (!*fetched) return std::unexpected(TreeError::missing_branch(node));
+        const BranchNode& branch = **fetched;
+        const std::uint8_t height = std::max(key.fork_height(branch.key), branch.fork_height);
+        if (const Pair* pair = std::get_if<Pair>(&branch.node_type)) {
+          if (branch.fork_height < height) {
+            // The key leaves this subtree above its fork: the whole subtree
+            // becomes the sibling and its entry stays.
+            push(height, node);
+            break;
+          }
+          const Children children = orient(*pair, branch.key, height);
+          if (TreeResult<void> removed = store_.remove_branch(node); !removed)
+            return std::unexpected(std::move(removed.error()));
+          if (key.get_bit(height)) {
+            push(height, children.left);
+            node = children.right;
+          } else {
+            push(height, children.right);
+            node = children.left;
+          }
+          continue;
+        }
+        const H256 leaf_word = std::get<Single>(branch.node_type).node;
+        if (key == branch.key) {
+          // The old value is being replaced or deleted.
+          if (TreeResult<void> removed = store_.remove_leaf(leaf_word); !removed)
+            return std::unexpected(std::move(removed.error()));
+          if (TreeResult<void> removed = store_.remove_branch(leaf_word); !removed)
+            return std::unexpected(std::move(removed.error()));
+        } else {
+          push(height, leaf_word);
+        }
+        break;
+      }
+    }
+
+    H256 node = hash_leaf(key, value_word(value));
+    if (!node.is_zero()) {
+      if (TreeResult<void> r = store_.insert_leaf(node, LeafNode<V>{key, std::move(value)}); !r)
+        return std::unexpected(std::move(r.error()));
+      if (TreeResult<void> r = store_.insert_branch(node, BranchNode{0, key, Single{node}}); !r)
+        return std::unexpected(std::move(r.error()));
+    }
+    while (depth > 0) {
+      const PathEntry& entry = path[--depth];
+      const H256 sibling{entry.sibling};
+      const H256 parent = key.get_bit(entry.height) ? merge(sibling, node) : merge(node, sibling);
+      if (!node.is_zero()) {
+        const BranchNode branch{entry.height, key, Pair{node, sibling}};
+        if (TreeResult<void> r = store_.insert_branch(parent, branch); !r)
+          return std::unexpected(std::move(r.error()));
+      }
+      node = parent;
+    }
+    root_ = node;
+    return root_;
+  }
+
+  // merkle_proof builds the proof record for `keys` (any order, duplicates
+  // allowed) against the current root; see smt/proof_record.h.
+  [[nodiscard]] TreeResult<MerkleProofRecord> merkle_proof(std::span<const H256> keys) const {
+    return build_merkle_proof(store_, root_, keys);
+  }
+
+  // deep_copy returns a tree with the same root and a store that shares
+  // nothing with this one.
+  SparseMerkleTree deep_copy() const { return SparseMerkleTree(root_, store_.deep_copy()); }
+
+ private:
+  H256 root_{};
+  ConcurrentStore<V> store_;
+};
+
+}  // namespace zol::smt
