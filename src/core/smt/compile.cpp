@@ -31,20 +31,18 @@ TreeError error(TreeErrorKind kind) { return TreeError::of(kind); }
 TreeResult<CompiledMerkleProof> compile(const MerkleProofRecord& record,
                                         std::span<const std::pair<H256, H256>> leaves) {
   if (leaves.empty()) return std::unexpected(error(TreeErrorKind::kEmptyKeys));
-  if (leaves.size() != record.leaves_path.size())
-    return std::unexpected(
-        TreeError::incorrect_number_of_leaves(record.leaves_path.size(), leaves.size()));
-
   std::vector<H256> keys;
   keys.reserve(leaves.size());
   for (const auto& leaf : leaves) keys.push_back(leaf.first);
   std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  if (keys.size() != record.leaves_path.size())
+    return std::unexpected(
+        TreeError::incorrect_number_of_leaves(record.leaves_path.size(), keys.size()));
 
-  // A repeated key lands on the same slot; the later index replaces the
-  // earlier one, as any insertion under an existing slot does below.
   WorkMap work;
   for (std::size_t i = 0; i < keys.size(); ++i)
-    work.insert_or_assign({0, keys[i]}, Work{i, {kOpLeaf}, i, i + 1});
+    work.emplace(std::pair{std::uint8_t{0}, keys[i]}, Work{i, {kOpLeaf}, i, i + 1});
 
   // The record's lists are consumed from the front; cursors avoid copying.
   std::vector<std::size_t> path_cursor(record.leaves_path.size(), 0);

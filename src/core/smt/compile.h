@@ -35,9 +35,10 @@ struct CompiledMerkleProof {
 std::string debug_form(const CompiledMerkleProof& proof);
 
 // compile turns `record` into the program for `leaves`, the (key, value
-// word) pairs of the keys the record was built for, in any order. Only the
-// keys and their sorted order matter. Errors: EmptyKeys for no leaves;
-// IncorrectNumberOfLeaves (expected: lists in the record; actual: pairs);
+// word) pairs of the keys the record was built for, in any order; a repeated
+// key counts once, as in the record. Only the keys and their sorted order
+// matter. Errors: EmptyKeys for no leaves; IncorrectNumberOfLeaves
+// (expected: lists in the record; actual: distinct keys among the pairs);
 // NonMergableRange when two sibling programs do not cover adjacent leaves;
 // CorruptedProof when the record's siblings do not match the keys.
 [[nodiscard]] TreeResult<CompiledMerkleProof> compile(

@@ -32,7 +32,7 @@ struct ProofSibling {
 };
 
 struct MerkleProofRecord {
-  // One list of heights per requested key, in sorted key order.
+  // One list of heights per distinct requested key, in sorted key order.
   std::vector<std::vector<std::uint8_t>> leaves_path;
   // Sibling words in the order the bottom-up merge consumes them.
   std::vector<ProofSibling> proof;
@@ -56,7 +56,10 @@ MerkleProofRecord order_proof(std::span<const H256> sorted_keys, SiblingMap sibl
 }  // namespace detail
 
 // build_merkle_proof returns the proof record for `keys` in the tree given
-// by `store` and `root`. Keys may come in any order and may repeat.
+// by `store` and `root`. Keys may come in any order and may repeat; a
+// repeated key is proven once. (Kept twice, the bottom-up simulation runs two
+// copies of one path that never merge, and the compiled program then fails
+// or cannot be run by any verifier.)
 // Errors: EmptyKeys for no keys; the store's Store error; MissingBranch when
 // the store lacks an entry on a key's path.
 template <TreeValue V>
@@ -66,6 +69,7 @@ template <TreeValue V>
   if (keys.empty()) return std::unexpected(TreeError::of(TreeErrorKind::kEmptyKeys));
   std::vector<H256> sorted(keys.begin(), keys.end());
   std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
 
   SiblingMap siblings;
   if (!root.is_zero()) {

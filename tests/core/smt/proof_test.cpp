@@ -148,6 +148,23 @@ TEST(MerkleProof, RandomSubsetsVerifyAgainstTheRoot) {
   }
 }
 
+TEST(MerkleProof, RepeatedKeysAreProvenOnce) {
+  std::mt19937_64 rng(24);
+  for (std::size_t size : {0u, 2u, 10u, 100u}) {
+    SCOPED_TRACE(size);
+    const std::vector<H256> stored = mixed_keys(rng, size);
+    const Tree tree = tree_with(stored);
+    const H256 k = size == 0 ? random_word(rng) : stored[rng() % size];
+    const H256 other = size == 0 ? random_word(rng) : stored[rng() % size];
+    EXPECT_EQ(program_for(tree, {k, k}), program_for(tree, {k}));
+    const std::vector<std::uint8_t> program = program_for(tree, {other, k, k, other});
+    std::vector<H256> distinct{k, other};
+    if (k == other) distinct.pop_back();
+    EXPECT_EQ(program, program_for(tree, distinct));
+    EXPECT_EQ(run_program(program, leaves_of(tree, distinct)), tree.root());
+  }
+}
+
 TEST(MerkleProof, WrongValueDoesNotVerify) {
   std::mt19937_64 rng(22);
   const std::vector<H256> stored = mixed_keys(rng, 40);

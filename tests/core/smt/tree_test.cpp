@@ -87,7 +87,9 @@ TEST(Tree, AbsentKeysReadAsEmpty) {
   for (const H256& k : keys) {
     H256 near = k;
     near.bytes[0] ^= 2;  // shares the top 254 bits
-    if (std::find(keys.begin(), keys.end(), near) == keys.end()) EXPECT_EQ(must_get(tree, near), 0u);
+    if (std::find(keys.begin(), keys.end(), near) == keys.end()) {
+      EXPECT_EQ(must_get(tree, near), 0u);
+    }
   }
   EXPECT_EQ(must_get(tree, random_word(rng)), 0u);
 }
