@@ -20,6 +20,7 @@
 #include "base/h256.h"
 #include "base/internal_error.h"
 #include "smt/detail/h256_hash.h"
+#include "smt/detail/huge_page_allocator.h"
 #include "smt/detail/poisonable_lock.h"
 #include "smt/node.h"
 #include "smt/tree_error.h"
@@ -33,8 +34,12 @@ inline constexpr std::string_view kLeavesPoisoned = "leaves map lock poisoned";
 template <TreeValue V>
 class ConcurrentStore {
  public:
-  using BranchMap = absl::flat_hash_map<H256, BranchNode, detail::H256Hash>;
-  using LeafMap = absl::flat_hash_map<H256, LeafNode<V>, detail::H256Hash>;
+  using BranchMap =
+      absl::flat_hash_map<H256, BranchNode, detail::H256Hash, detail::H256Equal,
+                          detail::HugePageAllocator<std::pair<const H256, BranchNode>>>;
+  using LeafMap =
+      absl::flat_hash_map<H256, LeafNode<V>, detail::H256Hash, detail::H256Equal,
+                          detail::HugePageAllocator<std::pair<const H256, LeafNode<V>>>>;
 
   ConcurrentStore() : branches_(kBranchesPoisoned), leaves_(kLeavesPoisoned) {}
   ConcurrentStore(BranchMap branches, LeafMap leaves)
@@ -64,9 +69,36 @@ class ConcurrentStore {
     });
   }
 
+  // take_branch_if returns a copy of the entry under `word`, or nullopt, and
+  // removes the entry when `remove(branch)` is true: a fetch followed by a
+  // conditional remove, in one lookup under the write lock.
+  template <class Predicate>
+  [[nodiscard]] TreeResult<std::optional<BranchNode>> take_branch_if(const H256& word,
+                                                                     Predicate&& remove) {
+    return branches_.write([&](BranchMap& map) -> std::optional<BranchNode> {
+      const auto it = map.find(word);
+      if (it == map.end()) return std::nullopt;
+      std::optional<BranchNode> copy(it->second);
+      if (remove(*copy)) map.erase(it);
+      return copy;
+    });
+  }
+
   // insert_branch inserts or replaces the entry under `word`.
   [[nodiscard]] TreeResult<void> insert_branch(const H256& word, const BranchNode& branch) {
     return branches_.write([&](BranchMap& map) { map.insert_or_assign(word, branch); });
+  }
+
+  // insert_branches inserts or replaces `count` entries under one write
+  // lock, in order: entry `i` is the (word, BranchNode) pair `make_entry(i)`.
+  template <class MakeEntry>
+  [[nodiscard]] TreeResult<void> insert_branches(std::size_t count, MakeEntry&& make_entry) {
+    return branches_.write([&](BranchMap& map) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::pair<H256, BranchNode> entry = make_entry(i);
+        map.insert_or_assign(entry.first, entry.second);
+      }
+    });
   }
 
   // insert_leaf inserts or replaces the entry under `word`; the value is
@@ -74,6 +106,14 @@ class ConcurrentStore {
   [[nodiscard]] TreeResult<void> insert_leaf(const H256& word, LeafNode<V> leaf) {
     return leaves_.write([&](LeafMap& map) { map.insert_or_assign(word, std::move(leaf)); });
   }
+
+  // prefetch_branch_unlocked / prefetch_leaf_unlocked start loading the map
+  // memory where `word` would be stored, so that a later insert finds it in
+  // cache. They take no lock: only the tree's writer calls them, and writes
+  // to one store never run concurrently (see smt/tree.h), so nothing changes
+  // the map's table while they read its address. They change nothing.
+  void prefetch_branch_unlocked(const H256& word) const { branches_.unlocked().prefetch(word); }
+  void prefetch_leaf_unlocked(const H256& word) const { leaves_.unlocked().prefetch(word); }
 
   // remove_branch removes the entry under `word` if there is one.
   [[nodiscard]] TreeResult<void> remove_branch(const H256& word) {

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -97,7 +98,14 @@ class SparseMerkleTree {
       H256 node = root_;
       for (std::size_t step = 0;; ++step) {
         internal_check(step < kMaxWalkSteps, "a write walks at most 257 branches");
-        TreeResult<std::optional<BranchNode>> fetched = store_.get_branch(node);
+        // A Pair that the key descends through is replaced on the way back
+        // up, so it is removed as it is fetched; a Pair the key leaves above
+        // its fork stays, as does a Single (handled below).
+        const auto descends = [&key](const BranchNode& b) {
+          return std::holds_alternative<Pair>(b.node_type) &&
+                 key.fork_height(b.key) <= b.fork_height;
+        };
+        TreeResult<std::optional<BranchNode>> fetched = store_.take_branch_if(node, descends);
         if (!fetched) return std::unexpected(std::move(fetched.error()));
         if (!*fetched) return std::unexpected(TreeError::missing_branch(node));
         const BranchNode& branch = **fetched;
@@ -110,8 +118,6 @@ class SparseMerkleTree {
             break;
           }
           const Children children = orient(*pair, branch.key, height);
-          if (TreeResult<void> removed = store_.remove_branch(node); !removed)
-            return std::unexpected(std::move(removed.error()));
           if (key.get_bit(height)) {
             push(height, children.left);
             node = children.right;
@@ -135,23 +141,44 @@ class SparseMerkleTree {
       }
     }
 
-    H256 node = hash_leaf(key, value_word(value));
-    if (!node.is_zero()) {
-      if (TreeResult<void> r = store_.insert_leaf(node, LeafNode<V>{key, std::move(value)}); !r)
-        return std::unexpected(std::move(r.error()));
-      if (TreeResult<void> r = store_.insert_branch(node, BranchNode{0, key, Single{node}}); !r)
+    // Hash the whole path first, prefetching the map slot of every new
+    // Pair as its word appears so that the cache misses overlap the Keccak
+    // calls; then insert the leaf and, under one lock, its Single and the
+    // Pairs from the bottom up (the order a step-by-step write would use).
+    const H256 leaf_word = hash_leaf(key, value_word(value));
+    if (!leaf_word.is_zero()) {
+      store_.prefetch_leaf_unlocked(leaf_word);
+      store_.prefetch_branch_unlocked(leaf_word);
+    }
+    std::array<std::array<std::uint8_t, 32>, 256> parents;  // parents[i]: merge at path[i]
+    std::size_t pairs = 0;  // path entries 0..pairs-1 get a Pair
+    H256 node = leaf_word;
+    for (std::size_t i = depth; i-- > 0;) {
+      const H256 sibling{path[i].sibling};
+      const H256 parent = key.get_bit(path[i].height) ? merge(sibling, node) : merge(node, sibling);
+      if (!node.is_zero()) {
+        ++pairs;
+        store_.prefetch_branch_unlocked(parent);
+      }
+      parents[i] = parent.bytes;
+      node = parent;
+    }
+    // Once the word on the way up is non-zero it stays so (a merge with a
+    // non-zero side is never zero), so only the lowest entry can lack a Pair.
+    if (!leaf_word.is_zero()) {
+      if (TreeResult<void> r = store_.insert_leaf(leaf_word, LeafNode<V>{key, std::move(value)}); !r)
         return std::unexpected(std::move(r.error()));
     }
-    while (depth > 0) {
-      const PathEntry& entry = path[--depth];
-      const H256 sibling{entry.sibling};
-      const H256 parent = key.get_bit(entry.height) ? merge(sibling, node) : merge(node, sibling);
-      if (!node.is_zero()) {
-        const BranchNode branch{entry.height, key, Pair{node, sibling}};
-        if (TreeResult<void> r = store_.insert_branch(parent, branch); !r)
-          return std::unexpected(std::move(r.error()));
-      }
-      node = parent;
+    const std::size_t singles = leaf_word.is_zero() ? 0 : 1;
+    const auto make_entry = [&](std::size_t j) -> std::pair<H256, BranchNode> {
+      if (j < singles) return {leaf_word, BranchNode{0, key, Single{leaf_word}}};
+      const std::size_t i = pairs - 1 - (j - singles);  // bottom-up
+      const H256 child = i + 1 == depth ? leaf_word : H256{parents[i + 1]};
+      return {H256{parents[i]}, BranchNode{path[i].height, key, Pair{child, H256{path[i].sibling}}}};
+    };
+    if (singles + pairs > 0) {
+      if (TreeResult<void> r = store_.insert_branches(singles + pairs, make_entry); !r)
+        return std::unexpected(std::move(r.error()));
     }
     root_ = node;
     return root_;
