@@ -159,12 +159,14 @@ class SparseMerkleTree {
       if (!node.is_zero()) {
         ++pairs;
         store_.prefetch_branch_unlocked(parent);
+      } else {
+        // A zero word only starts the climb (a deleted leaf); the Pairs
+        // are then the contiguous top entries 0..pairs-1 that make_entry uses.
+        internal_check(pairs == 0, "a non-zero word never merges to zero");
       }
       parents[i] = parent.bytes;
       node = parent;
     }
-    // Once the word on the way up is non-zero it stays so (a merge with a
-    // non-zero side is never zero), so only the lowest entry can lack a Pair.
     if (!leaf_word.is_zero()) {
       if (TreeResult<void> r = store_.insert_leaf(leaf_word, LeafNode<V>{key, std::move(value)}); !r)
         return std::unexpected(std::move(r.error()));
