@@ -1,0 +1,228 @@
+// Sparse Merkle tree benchmarks: update and get at 10^4..10^6 random keys,
+// proof build + compile, deep_copy, memory per leaf, and one Keccak-256 call
+// as the yardstick. Each update reports its hash bound: the Keccak calls it
+// makes (one leaf hash plus one per fork on the key's path) times the
+// single-call time measured in this run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <unistd.h>
+#include <vector>
+
+#include "base/keccak.h"
+#include "smt/compile.h"
+#include "smt/tree.h"
+
+namespace zol::smt {
+namespace {
+
+// The value word is the value itself, so that a write costs only the
+// tree's own hashing.
+struct BenchValue {
+  H256 word;
+};
+H256 value_word(const BenchValue& v) { return v.word; }
+
+using Tree = SparseMerkleTree<BenchValue>;
+
+H256 random_word(std::mt19937_64& rng) {
+  H256 w;
+  for (int i = 0; i < 4; ++i) {
+    const std::uint64_t x = rng();
+    std::memcpy(w.bytes.data() + 8 * i, &x, 8);
+  }
+  return w;
+}
+
+H256 counter_word(std::uint64_t n) {
+  H256 w;
+  std::memcpy(w.bytes.data(), &n, 8);
+  w.bytes[31] = 1;  // never zero
+  return w;
+}
+
+std::size_t rss_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * std::size_t(sysconf(_SC_PAGESIZE));
+}
+
+struct Fixture {
+  Tree tree;
+  std::vector<H256> keys;
+  std::size_t rss_growth = 0;  // bytes the process grew by while building
+};
+
+// fixture builds (once per size) a tree of `size` random keys.
+Fixture& fixture(std::size_t size) {
+  static std::map<std::size_t, std::unique_ptr<Fixture>> cache;
+  auto& slot = cache[size];
+  if (!slot) {
+    const std::size_t before = rss_bytes();
+    slot = std::make_unique<Fixture>();
+    std::mt19937_64 rng(size);
+    slot->keys.reserve(size);
+    for (std::size_t i = 0; i < size; ++i) {
+      slot->keys.push_back(random_word(rng));
+      (void)slot->tree.update(slot->keys.back(), BenchValue{counter_word(i)});
+    }
+    slot->rss_growth = rss_bytes() - before;
+  }
+  return *slot;
+}
+
+// Thread CPU time in nanoseconds: the machine may be shared, and both sides
+// of the update/bound ratio are taken on this clock.
+double cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// keccak_loop_ns returns the CPU time of `calls` chained keccak256_concat
+// calls.
+double keccak_loop_ns(std::size_t calls) {
+  Digest256 a{}, b{};
+  a[0] = 1;
+  const double start = cpu_ns();
+  for (std::size_t i = 0; i < calls; ++i) {
+    a = keccak256_concat(a, b);
+    benchmark::DoNotOptimize(a);
+  }
+  return cpu_ns() - start;
+}
+
+// keccak_calls returns the Keccak calls an overwrite of the present `key`
+// makes: one leaf hash plus one merge per Pair on its path.
+std::size_t keccak_calls(const Tree& tree, const H256& key) {
+  std::size_t calls = 1;
+  H256 node = tree.root();
+  for (;;) {
+    const BranchNode branch = *tree.store().get_branch(node).value();
+    const Pair* pair = std::get_if<Pair>(&branch.node_type);
+    if (pair == nullptr) return calls;
+    ++calls;
+    const Children c = orient(*pair, branch.key, branch.fork_height);
+    node = key.get_bit(branch.fork_height) ? c.right : c.left;
+  }
+}
+
+// Key indices visited in a fixed pseudo-random order.
+std::size_t pick(std::size_t i, std::size_t size) { return (i * 2654435761u + 17) % size; }
+
+void BM_Keccak256Concat(benchmark::State& state) {
+  Digest256 a{}, b{};
+  a[0] = 1;
+  for (auto _ : state) {
+    a = keccak256_concat(a, b);
+    benchmark::DoNotOptimize(a);
+  }
+}
+BENCHMARK(BM_Keccak256Concat);
+
+void BM_Update(benchmark::State& state) {
+  Fixture& f = fixture(std::size_t(state.range(0)));
+  const std::size_t n = f.keys.size();
+  double calls = 0;
+  for (std::size_t i = 0; i < 4096; ++i) calls += double(keccak_calls(f.tree, f.keys[pick(i, n)]));
+  calls /= 4096;
+
+  // Each iteration is a batch of updates; after it, with the clock paused,
+  // as many standalone Keccak calls as the batch made run on the same CPU
+  // clock. Interleaving keeps both sides of the ratio under the same load.
+  constexpr std::size_t kBatch = 64;
+  const auto batch_calls = std::size_t(calls * kBatch + 0.5);
+  std::uint64_t counter = 1ull << 40;
+  std::size_t i = 0;
+  double update_total = 0, keccak_total = 0, keccak_run = 0;
+  for (auto _ : state) {
+    const double start = cpu_ns();
+    for (std::size_t j = 0; j < kBatch; ++j) {
+      const auto root = f.tree.update(f.keys[pick(i++, n)], BenchValue{counter_word(counter++)});
+      benchmark::DoNotOptimize(root);
+    }
+    update_total += cpu_ns() - start;
+    state.PauseTiming();
+    keccak_total += keccak_loop_ns(batch_calls);
+    keccak_run += double(batch_calls);
+    state.ResumeTiming();
+  }
+  const double updates = double(state.iterations() * kBatch);
+  const double single = keccak_total / keccak_run;
+  const double per_update = update_total / updates;
+  const double bound = calls * single;
+  state.SetItemsProcessed(std::int64_t(updates));
+  state.counters["keccak_ns"] = single;
+  state.counters["keccak_calls"] = calls;
+  state.counters["bound_ns"] = bound;
+  state.counters["update_ns"] = per_update;
+  state.counters["ratio"] = per_update / bound;
+}
+BENCHMARK(BM_Update)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_Get(benchmark::State& state) {
+  Fixture& f = fixture(std::size_t(state.range(0)));
+  const std::size_t n = f.keys.size();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto value = f.tree.get(f.keys[pick(i++, n)]);
+    benchmark::DoNotOptimize(value);
+  }
+}
+BENCHMARK(BM_Get)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+// Proof build + compile for range(0) present keys in the 10^5 tree.
+void BM_ProofBuildCompile(benchmark::State& state) {
+  Fixture& f = fixture(100'000);
+  const std::size_t count = std::size_t(state.range(0));
+  std::vector<H256> keys;
+  std::vector<std::pair<H256, H256>> leaves;
+  for (std::size_t i = 0; i < count; ++i) {
+    keys.push_back(f.keys[pick(i * 7 + 3, f.keys.size())]);
+    leaves.emplace_back(keys.back(), value_word(f.tree.get(keys.back()).value()));
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const auto record = f.tree.merkle_proof(keys);
+    const auto compiled = compile(record.value(), leaves);
+    bytes = compiled.value().program.size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["program_bytes"] = double(bytes);
+}
+BENCHMARK(BM_ProofBuildCompile)->Arg(1)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_DeepCopy(benchmark::State& state) {
+  Fixture& f = fixture(std::size_t(state.range(0)));
+  for (auto _ : state) {
+    Tree copy = f.tree.deep_copy();
+    benchmark::DoNotOptimize(copy);
+  }
+}
+BENCHMARK(BM_DeepCopy)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// Memory per leaf of the 10^6-leaf tree: the maps' slot arrays (capacity ×
+// entry size, plus control bytes) and the process RSS growth while building
+// it (which includes the benchmark's own key list, 32 bytes per leaf).
+void BM_MemoryPerLeaf(benchmark::State& state) {
+  Fixture& f = fixture(1'000'000);
+  const double leaves = double(f.keys.size());
+  for (auto _ : state) {
+    state.counters["map_bytes_per_leaf"] = double(f.tree.store().approximate_bytes().value()) / leaves;
+    state.counters["rss_bytes_per_leaf"] = double(f.rss_growth) / leaves;
+    state.counters["branch_entries"] = double(f.tree.store().branch_count().value());
+    state.counters["branch_entry_bytes"] = double(sizeof(std::pair<const H256, BranchNode>));
+  }
+}
+BENCHMARK(BM_MemoryPerLeaf)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zol::smt

@@ -1,0 +1,102 @@
+#include "smt/compile.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+
+#include "base/debug_format.h"
+
+namespace zol::smt {
+
+std::string debug_form(const CompiledMerkleProof& proof) {
+  return "CompiledMerkleProof(" + debug_byte_list(proof.program) + ")";
+}
+
+namespace {
+
+// A partial program for a run of adjacent sorted leaves [start, end).
+struct Work {
+  std::size_t index;  // the leaves_path list that steers this entry
+  std::vector<std::uint8_t> program;
+  std::size_t start;
+  std::size_t end;
+};
+
+using WorkMap = std::map<std::pair<std::uint8_t, H256>, Work>;
+
+TreeError error(TreeErrorKind kind) { return TreeError::of(kind); }
+
+}  // namespace
+
+TreeResult<CompiledMerkleProof> compile(const MerkleProofRecord& record,
+                                        std::span<const std::pair<H256, H256>> leaves) {
+  if (leaves.empty()) return std::unexpected(error(TreeErrorKind::kEmptyKeys));
+  std::vector<H256> keys;
+  keys.reserve(leaves.size());
+  for (const auto& leaf : leaves) keys.push_back(leaf.first);
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  if (keys.size() != record.leaves_path.size())
+    return std::unexpected(
+        TreeError::incorrect_number_of_leaves(record.leaves_path.size(), keys.size()));
+
+  WorkMap work;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    work.emplace(std::pair{std::uint8_t{0}, keys[i]}, Work{i, {kOpLeaf}, i, i + 1});
+
+  // The record's lists are consumed from the front; cursors avoid copying.
+  std::vector<std::size_t> path_cursor(record.leaves_path.size(), 0);
+  std::size_t proof_cursor = 0;
+  const auto path_front = [&](std::size_t i) -> const std::uint8_t* {
+    const auto& path = record.leaves_path[i];
+    return path_cursor[i] < path.size() ? &path[path_cursor[i]] : nullptr;
+  };
+
+  while (!work.empty()) {
+    auto node = work.extract(work.begin());
+    const auto [h, k] = node.key();
+    Work entry = std::move(node.mapped());
+    const bool proof_done = proof_cursor == record.proof.size();
+    if (proof_done && work.empty()) return CompiledMerkleProof{std::move(entry.program)};
+
+    std::uint8_t merge_height;
+    const std::pair<std::uint8_t, H256> sibling_slot{h, sibling_position(k, h)};
+    if (!work.empty() && work.begin()->first == sibling_slot) {
+      Work sibling = std::move(work.begin()->second);
+      work.erase(work.begin());
+      if (sibling.start != entry.end)
+        return std::unexpected(error(TreeErrorKind::kNonMergableRange));
+      entry.program.insert(entry.program.end(), sibling.program.begin(), sibling.program.end());
+      entry.program.push_back(kOpHash);
+      entry.program.push_back(h);
+      entry.end = sibling.end;
+      merge_height = h;
+    } else {
+      const std::uint8_t* front = path_front(entry.index);
+      if (front != nullptr && *front != h) {
+        // Nothing to merge until the height this key's path names next.
+        const std::uint8_t f = *front;
+        work.insert_or_assign({f, k.copy_bits(f)}, std::move(entry));
+        continue;
+      }
+      if (proof_done) return std::unexpected(error(TreeErrorKind::kCorruptedProof));
+      const ProofSibling& sibling = record.proof[proof_cursor++];
+      merge_height = std::max(h, sibling.height);
+      entry.program.push_back(kOpProof);
+      entry.program.push_back(merge_height);
+      entry.program.insert(entry.program.end(), sibling.word.bytes.begin(),
+                           sibling.word.bytes.end());
+    }
+
+    if (merge_height == 255) {
+      if (proof_cursor == record.proof.size()) return CompiledMerkleProof{std::move(entry.program)};
+      return std::unexpected(error(TreeErrorKind::kCorruptedProof));
+    }
+    if (path_front(entry.index) != nullptr) ++path_cursor[entry.index];
+    work.insert_or_assign({std::uint8_t(merge_height + 1), k.parent_path(merge_height)},
+                          std::move(entry));
+  }
+  return std::unexpected(error(TreeErrorKind::kCorruptedProof));
+}
+
+}  // namespace zol::smt

@@ -1,0 +1,30 @@
+#include "smt/detail/huge_page_allocator.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+namespace zol::smt::detail {
+
+void* allocate_store_block(std::size_t bytes, std::size_t alignment) {
+  if (bytes < kHugePageBytes) return ::operator new(bytes, std::align_val_t(alignment));
+  if (bytes > std::numeric_limits<std::size_t>::max() - kHugePageBytes) throw std::bad_alloc();
+  const std::size_t rounded = (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  void* block = std::aligned_alloc(kHugePageBytes, rounded);
+  if (block == nullptr) throw std::bad_alloc();
+  // Only a hint; failure leaves ordinary pages, which are merely slower.
+  (void)madvise(block, rounded, MADV_HUGEPAGE);
+  return block;
+}
+
+void free_store_block(void* block, std::size_t bytes, std::size_t alignment) noexcept {
+  if (bytes < kHugePageBytes) {
+    ::operator delete(block, std::align_val_t(alignment));
+    return;
+  }
+  std::free(block);
+}
+
+}  // namespace zol::smt::detail

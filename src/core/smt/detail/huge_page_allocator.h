@@ -1,0 +1,44 @@
+// HugePageAllocator: the allocator of the node store's maps.
+//
+// A store of a million leaves holds hundreds of megabytes of slots, and a
+// tree walk touches them at random: with 4 KiB pages nearly every step also
+// misses the TLB. Blocks of 2 MiB and more are therefore aligned to 2 MiB
+// and advised for transparent huge pages (Linux `madvise`); smaller blocks
+// come from operator new as usual. The advice is a hint: where the kernel
+// refuses it, the memory simply stays in small pages.
+#pragma once
+
+#include <cstddef>
+
+namespace zol::smt::detail {
+
+// Blocks of at least this many bytes are huge-page aligned and advised.
+inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+// allocate_store_block returns `bytes` of memory aligned to `alignment`
+// (at most 4096) or throws std::bad_alloc.
+void* allocate_store_block(std::size_t bytes, std::size_t alignment);
+// free_store_block releases a block from allocate_store_block with the
+// same `bytes` and `alignment`.
+void free_store_block(void* block, std::size_t bytes, std::size_t alignment) noexcept;
+
+template <class T>
+struct HugePageAllocator {
+  using value_type = T;
+
+  HugePageAllocator() = default;
+  template <class U>
+  HugePageAllocator(const HugePageAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    return static_cast<T*>(allocate_store_block(n * sizeof(T), alignof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { free_store_block(p, n * sizeof(T), alignof(T)); }
+
+  template <class U>
+  friend bool operator==(const HugePageAllocator&, const HugePageAllocator<U>&) {
+    return true;
+  }
+};
+
+}  // namespace zol::smt::detail

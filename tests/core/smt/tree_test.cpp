@@ -1,0 +1,239 @@
+#include "smt/tree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "smt/smt_test_support.h"
+
+namespace zol::smt {
+namespace {
+
+using testing::expect_store_invariants;
+using testing::mixed_keys;
+using testing::random_word;
+using testing::ref_hash64;
+using testing::ref_leaf;
+using testing::reference_root;
+using testing::TestValue;
+using testing::Tree;
+using testing::word_with_bits;
+
+H256 must_update(Tree& tree, const H256& key, std::uint64_t n) {
+  const TreeResult<H256> root = tree.update(key, TestValue{n});
+  EXPECT_TRUE(root.has_value()) << root.error().message();
+  return root.value_or(H256{});
+}
+
+std::uint64_t must_get(const Tree& tree, const H256& key) {
+  const TreeResult<TestValue> v = tree.get(key);
+  EXPECT_TRUE(v.has_value()) << v.error().message();
+  return v ? v->n : ~0ull;
+}
+
+std::size_t branch_count(const Tree& t) { return t.store().branch_count().value(); }
+std::size_t leaf_count(const Tree& t) { return t.store().leaf_count().value(); }
+
+TEST(Tree, NewTreeIsEmpty) {
+  const Tree tree;
+  EXPECT_TRUE(tree.root().is_zero());
+  EXPECT_EQ(must_get(tree, word_with_bits({5})), 0u);
+}
+
+TEST(Tree, SmallTreesMatchTheDefinition) {
+  const H256 a = word_with_bits({1, 100});
+  const H256 a0 = word_with_bits({0, 1, 100});  // differs from a only in bit 0
+  const H256 v1 = testing::value_word(TestValue{1});
+  const H256 v2 = testing::value_word(TestValue{2});
+
+  Tree one;
+  EXPECT_EQ(must_update(one, a, 1), ref_leaf(a, v1));
+
+  // The key with bit 0 clear is the left child at fork height 0.
+  Tree two;
+  must_update(two, a0, 2);
+  EXPECT_EQ(must_update(two, a, 1), ref_hash64(ref_leaf(a, v1), ref_leaf(a0, v2)));
+  expect_store_invariants(two);
+}
+
+TEST(Tree, RootMatchesReferenceOverRandomKeySets) {
+  std::mt19937_64 rng(7);
+  for (std::size_t size : {1u, 2u, 3u, 17u, 200u, 1500u}) {
+    SCOPED_TRACE(size);
+    Tree tree;
+    std::map<H256, H256> entries;
+    for (const H256& key : mixed_keys(rng, size)) {
+      const std::uint64_t n = rng() % 1000 + 1;
+      must_update(tree, key, n);
+      entries[key] = testing::value_word(TestValue{n});
+    }
+    EXPECT_EQ(tree.root(), reference_root(entries));
+    for (const auto& [key, word] : entries) {
+      const TreeResult<TestValue> got = tree.get(key);
+      ASSERT_TRUE(got);
+      EXPECT_EQ(testing::value_word(*got), word);
+    }
+    expect_store_invariants(tree);
+  }
+}
+
+TEST(Tree, AbsentKeysReadAsEmpty) {
+  std::mt19937_64 rng(8);
+  Tree tree;
+  const std::vector<H256> keys = mixed_keys(rng, 300);
+  for (const H256& k : keys) must_update(tree, k, 5);
+  for (const H256& k : keys) {
+    H256 near = k;
+    near.bytes[0] ^= 2;  // shares the top 254 bits
+    if (std::find(keys.begin(), keys.end(), near) == keys.end()) {
+      EXPECT_EQ(must_get(tree, near), 0u);
+    }
+  }
+  EXPECT_EQ(must_get(tree, random_word(rng)), 0u);
+}
+
+TEST(Tree, RootDoesNotDependOnWriteOrder) {
+  std::mt19937_64 rng(9);
+  std::vector<H256> keys = mixed_keys(rng, 400);
+  Tree forward, shuffled;
+  for (const H256& k : keys) must_update(forward, k, k.bytes[3] + 1u);
+  std::shuffle(keys.begin(), keys.end(), rng);
+  for (const H256& k : keys) must_update(shuffled, k, k.bytes[3] + 1u);
+  EXPECT_EQ(forward.root(), shuffled.root());
+  EXPECT_FALSE(forward.root().is_zero());
+}
+
+TEST(Tree, DeletingEverythingEmptiesTheStore) {
+  std::mt19937_64 rng(10);
+  std::vector<H256> keys = mixed_keys(rng, 300);
+  Tree tree;
+  for (const H256& k : keys) must_update(tree, k, 3);
+  std::shuffle(keys.begin(), keys.end(), rng);
+  for (const H256& k : keys) must_update(tree, k, 0);
+  EXPECT_TRUE(tree.root().is_zero());
+  EXPECT_EQ(branch_count(tree), 0u);
+  EXPECT_EQ(leaf_count(tree), 0u);
+}
+
+TEST(Tree, NoOpWritesKeepTheRootAndStore) {
+  std::mt19937_64 rng(11);
+  Tree tree;
+  const std::vector<H256> keys = mixed_keys(rng, 100);
+  for (const H256& k : keys) must_update(tree, k, 9);
+  const H256 root = tree.root();
+  const std::size_t branches = branch_count(tree), leaves = leaf_count(tree);
+
+  H256 absent_near = keys[0];
+  absent_near.bytes[0] ^= 4;
+  const H256 cases[] = {random_word(rng), absent_near, keys[1]};
+  for (const H256& key : cases) {
+    SCOPED_TRACE(to_hex(key));
+    if (key == keys[1]) {
+      EXPECT_EQ(must_update(tree, key, 9), root);  // rewrite the stored value
+    } else {
+      EXPECT_EQ(must_update(tree, key, 0), root);  // delete an absent key
+    }
+    EXPECT_EQ(branch_count(tree), branches);
+    EXPECT_EQ(leaf_count(tree), leaves);
+    expect_store_invariants(tree);
+  }
+}
+
+TEST(Tree, InvariantsHoldThroughRandomWritesAndDeletes) {
+  std::mt19937_64 rng(12);
+  const std::vector<H256> pool = mixed_keys(rng, 120);
+  Tree tree;
+  std::map<H256, H256> entries;
+  for (int step = 0; step < 3000; ++step) {
+    const H256& key = pool[rng() % pool.size()];
+    const std::uint64_t n = rng() % 3 == 0 ? 0 : rng() % 4 + 1;
+    must_update(tree, key, n);
+    entries[key] = testing::value_word(TestValue{n});
+    if (step % 250 == 0) {
+      expect_store_invariants(tree);
+      EXPECT_EQ(tree.root(), reference_root(entries));
+    }
+  }
+  expect_store_invariants(tree);
+  EXPECT_EQ(tree.root(), reference_root(entries));
+}
+
+TEST(Tree, DeepCopiesAreIndependentBothWays) {
+  std::mt19937_64 rng(13);
+  const std::vector<H256> keys = mixed_keys(rng, 50);
+  Tree original;
+  for (const H256& k : keys) must_update(original, k, 1);
+  const H256 root = original.root();
+
+  Tree copy = original.deep_copy();
+  EXPECT_EQ(copy.root(), root);
+  must_update(copy, keys[0], 0);
+  must_update(copy, keys[1], 2);
+  must_update(copy, random_word(rng), 3);
+  EXPECT_EQ(original.root(), root);
+  EXPECT_EQ(must_get(original, keys[0]), 1u);
+  EXPECT_EQ(must_get(original, keys[1]), 1u);
+  expect_store_invariants(original);
+
+  const H256 copy_root = copy.root();
+  for (const H256& k : keys) must_update(original, k, 0);
+  EXPECT_EQ(copy.root(), copy_root);
+  EXPECT_EQ(must_get(copy, keys[1]), 2u);
+  EXPECT_EQ(must_get(copy, keys[2]), 1u);
+  expect_store_invariants(copy);
+}
+
+// Builds a three-key tree and returns it with the words the tests break.
+struct Broken {
+  Tree tree;
+  H256 key;
+  H256 leaf_word;
+};
+Broken three_keys() {
+  Broken b;
+  b.key = word_with_bits({1, 9});
+  must_update(b.tree, b.key, 4);
+  must_update(b.tree, word_with_bits({2, 9}), 5);
+  must_update(b.tree, word_with_bits({200}), 6);
+  b.leaf_word = ref_leaf(b.key, testing::value_word(TestValue{4}));
+  return b;
+}
+
+TEST(Tree, InconsistentStoreReportsMissingEntriesAndKeepsRoot) {
+  {
+    Broken b = three_keys();
+    const H256 root = b.tree.root();
+    ASSERT_TRUE(b.tree.store().remove_leaf(b.leaf_word));
+    const TreeResult<TestValue> got = b.tree.get(b.key);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().message(), "Corrupted store, missing leaf " + debug_form(b.leaf_word));
+    EXPECT_EQ(b.tree.root(), root);
+  }
+  {
+    Broken b = three_keys();
+    const H256 root = b.tree.root();
+    ASSERT_TRUE(b.tree.store().remove_branch(b.leaf_word));
+    const TreeResult<TestValue> got = b.tree.get(b.key);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), TreeError::missing_branch(b.leaf_word));
+    const TreeResult<H256> written = b.tree.update(b.key, TestValue{7});
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message(),
+              "Corrupted store, missing branch " + debug_form(b.leaf_word));
+    EXPECT_EQ(b.tree.root(), root);
+  }
+  {
+    Broken b = three_keys();
+    const H256 root = b.tree.root();
+    ASSERT_TRUE(b.tree.store().remove_branch(root));
+    const TreeResult<H256> written = b.tree.update(word_with_bits({7}), TestValue{1});
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), TreeError::missing_branch(root));
+    EXPECT_EQ(b.tree.root(), root);
+  }
+}
+
+}  // namespace
+}  // namespace zol::smt
