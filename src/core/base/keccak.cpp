@@ -26,6 +26,7 @@ static_assert(std::endian::native == std::endian::little,
 // of the state): theta (c, d), rho and pi (b: each lane rotated into its new
 // place), chi and iota. Written out because the tree's throughput is bounded
 // by this function and loops over lane tables keep lanes out of registers.
+[[gnu::target_clones("arch=x86-64-v3", "default")]]
 void keccak_f1600(std::uint64_t (&a)[25]) {
   for (int round = 0; round < 24; ++round) {
     const std::uint64_t c0 = a[0] ^ a[5] ^ a[10] ^ a[15] ^ a[20];
