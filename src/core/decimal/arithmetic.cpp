@@ -62,6 +62,26 @@ DecimalResult<Decimal> add(Decimal a, Decimal b) {
     }
   }
   const std::uint32_t scale = std::max(sa, sb);
+  // Fast path: the operand with the smaller scale is below 2^64 and gains at
+  // most 19 digits, so both aligned mantissas stay below 2^128 - 2^96.
+  const u128 ma = a.mantissa(), mb = b.mantissa();
+  const unsigned k = scale - std::min(sa, sb);
+  const u128 low = sa < sb ? ma : mb;
+  if ((low >> 64) == 0 && k <= 19) {
+    const u128 scaled = low * detail::kPow10[k];
+    const u128 x = sa < sb ? scaled : ma, y = sa < sb ? mb : scaled;
+    if (x <= kMaxMantissa && y <= kMaxMantissa) {
+      if (na == nb) {
+        const u128 sum = x + y;
+        if (sum <= kMaxMantissa) return Decimal::from_parts_unchecked(sum, scale, na);
+      } else if (x != y) {
+        return x > y ? Decimal::from_parts_unchecked(x - y, scale, na)
+                     : Decimal::from_parts_unchecked(y - x, scale, nb);
+      } else {
+        return Decimal::from_parts_unchecked(0, scale, false);
+      }
+    }
+  }
   return add_aligned(scale_up(a.mantissa(), scale - sa), na, scale_up(b.mantissa(), scale - sb),
                      nb, scale);
 }
@@ -91,17 +111,27 @@ namespace {
 // multiplied without leaving u128.
 unsigned chunk_limit(u128 divisor) { return (divisor >> 64) == 0 ? 19 : 9; }
 
+// divide_in_place replaces n by n / d and returns n % d; uses the 128-by-64
+// hardware division when the divisor allows it.
+u128 divide_in_place(u128& n, u128 d) {
+  if ((d >> 64) == 0) return detail::divmod_u64(n, static_cast<std::uint64_t>(d));
+  const u128 r = n % d;
+  n /= d;
+  return r;
+}
+
 // extend_exact appends exactly k quotient digits: q = q * 10^k + r * 10^k / d.
 // Returns false when the quotient would exceed 96 bits.
 bool extend_exact(u128& q, u128& r, u128 d, unsigned k) {
   while (k > 0) {
     const unsigned c = std::min(k, chunk_limit(d));
     if (q > kMaxBeforeShift[c]) return false;
-    const u128 t = r * pow10(c);
-    const u128 next = q * pow10(c) + t / d;
+    u128 t = r * pow10(c);
+    const u128 tail_rem = divide_in_place(t, d);
+    const u128 next = q * pow10(c) + t;
     if (next > kMaxMantissa) return false;
     q = next;
-    r = t % d;
+    r = tail_rem;
     k -= c;
   }
   return true;
@@ -138,15 +168,17 @@ DecimalResult<Decimal> div(Decimal a, Decimal b) {
     while (c > 0 && q > kMaxBeforeShift[c]) --c;
     if (c == 0) break;
     u128 t = r * pow10(c);
-    u128 next = q * pow10(c) + t / d;
+    u128 tail_rem = divide_in_place(t, d);
+    u128 next = q * pow10(c) + t;
     if (next > kMaxMantissa) {
       // c - 1 digits always fit: q * 10^(c-1) plus a (c-1)-digit tail stays
       // below (q + 1) * 10^(c-1) <= 2^96 / 10 + 10^(c-1).
       if (--c == 0) break;
       t = r * pow10(c);
-      next = q * pow10(c) + t / d;
+      tail_rem = divide_in_place(t, d);
+      next = q * pow10(c) + t;
     }
-    r = t % d;
+    r = tail_rem;
     if (r == 0) {
       // The expansion ended inside this step; its last digit is non-zero.
       while (next % 10 == 0) {

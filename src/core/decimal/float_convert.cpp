@@ -62,7 +62,11 @@ DecimalResult<Decimal> from_double(double x) {
   // The most places whose rounded mantissa still fits; at scale 0 it always
   // does, since a float with a fraction is below 2^53.
   u128 q = 0;
-  unsigned scale = kMaxScale;
+  // |x| >= 2^(width - 1 - k), so no scale of (97 - width + k) * log10(2) or
+  // more can fit; start just below that bound.
+  const unsigned width = unsigned(std::bit_width(m));
+  const unsigned bound = (97 - width + k) * 30103u / 100000u + 1;
+  unsigned scale = bound < kMaxScale ? bound : kMaxScale;
   for (;; --scale) {
     const U192 r = scaled_half_up(m, scale, k);
     if (r.fits_mantissa()) {
@@ -71,8 +75,14 @@ DecimalResult<Decimal> from_double(double x) {
     }
   }
   while (scale > 0 && q >= kFloatPrecisionLimit) {
-    const std::uint64_t digit = detail::divmod_u64(q, 10);
-    if (digit >= 5) ++q;
+    if ((q >> 64) == 0) {
+      auto q64 = static_cast<std::uint64_t>(q);
+      const std::uint64_t digit = q64 % 10;
+      q = q64 / 10 + (digit >= 5 ? 1 : 0);
+    } else {
+      const std::uint64_t digit = detail::divmod_u64(q, 10);
+      if (digit >= 5) ++q;
+    }
     --scale;
   }
   return normalize(Decimal::from_parts_unchecked(q, scale, negative)).with_sign(negative);
