@@ -28,8 +28,9 @@ $(VENV)/.ready: pyproject.toml | deps
 
 venv: $(VENV)/.ready
 
+# The test run also installs the toolkit's test module beside zol_python.
 module: venv
-	$(VPY) -m pip install -q --no-build-isolation --no-deps .
+	$(VPY) -m pip install -q --no-build-isolation --no-deps -C cmake.define.ZOL_BUILD_TOOLKIT_PROBE=ON .
 
 test-core: venv
 	$(VENV)/bin/cmake -S . -B $(CORE_TEST_DIR) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \

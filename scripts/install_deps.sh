@@ -3,7 +3,7 @@
 # Runs as root on Debian 12; elsewhere it only reports what is missing.
 set -euo pipefail
 
-packages=(g++ make pkg-config git
+packages=(g++ make pkg-config git ca-certificates
           libgtest-dev libgmock-dev libbenchmark-dev libabsl-dev nlohmann-json3-dev
           libsecp256k1-dev libre2-dev libcbor-dev libcrypto++-dev)
 

@@ -19,51 +19,80 @@ constexpr std::uint64_t kRoundConstants[24] = {
     0x8000000000008080ULL, 0x0000000080000001ULL, 0x8000000080008008ULL,
 };
 
-// The rho rotation and pi destination of each lane, visited along the pi
-// cycle that starts at lane 1.
-constexpr int kRho[24] = {1,  3,  6,  10, 15, 21, 28, 36, 45, 55, 2,  14,
-                          27, 41, 56, 8,  25, 43, 62, 18, 39, 61, 20, 44};
-constexpr int kPi[24] = {10, 7,  11, 17, 18, 3, 5,  16, 8,  21, 24, 4,
-                         15, 23, 19, 13, 12, 2, 20, 14, 22, 9,  6,  1};
-
 static_assert(std::endian::native == std::endian::little,
               "lanes are loaded with memcpy; a big-endian host needs byte swaps");
 
-void keccak_f1600(std::uint64_t state[25]) {
+// The permutation with every step written out over named lanes (lane x + 5y
+// of the state): theta (c, d), rho and pi (b: each lane rotated into its new
+// place), chi and iota. Written out because the tree's throughput is bounded
+// by this function and loops over lane tables keep lanes out of registers.
+void keccak_f1600(std::uint64_t (&a)[25]) {
   for (int round = 0; round < 24; ++round) {
-    std::uint64_t c[5];
-#pragma GCC unroll 5
-    for (int x = 0; x < 5; ++x)
-      c[x] = state[x] ^ state[x + 5] ^ state[x + 10] ^ state[x + 15] ^ state[x + 20];
-#pragma GCC unroll 5
-    for (int x = 0; x < 5; ++x) {
-      const std::uint64_t d = c[(x + 4) % 5] ^ std::rotl(c[(x + 1) % 5], 1);
-#pragma GCC unroll 5
-      for (int y = 0; y < 25; y += 5) state[y + x] ^= d;
-    }
-    std::uint64_t carried = state[1];
-#pragma GCC unroll 24
-    for (int i = 0; i < 24; ++i) {
-      const int to = kPi[i];
-      const std::uint64_t next = state[to];
-      state[to] = std::rotl(carried, kRho[i]);
-      carried = next;
-    }
-#pragma GCC unroll 5
-    for (int y = 0; y < 25; y += 5) {
-      const std::uint64_t a0 = state[y], a1 = state[y + 1], a2 = state[y + 2],
-                          a3 = state[y + 3], a4 = state[y + 4];
-      state[y] = a0 ^ (~a1 & a2);
-      state[y + 1] = a1 ^ (~a2 & a3);
-      state[y + 2] = a2 ^ (~a3 & a4);
-      state[y + 3] = a3 ^ (~a4 & a0);
-      state[y + 4] = a4 ^ (~a0 & a1);
-    }
-    state[0] ^= kRoundConstants[round];
+    const std::uint64_t c0 = a[0] ^ a[5] ^ a[10] ^ a[15] ^ a[20];
+    const std::uint64_t c1 = a[1] ^ a[6] ^ a[11] ^ a[16] ^ a[21];
+    const std::uint64_t c2 = a[2] ^ a[7] ^ a[12] ^ a[17] ^ a[22];
+    const std::uint64_t c3 = a[3] ^ a[8] ^ a[13] ^ a[18] ^ a[23];
+    const std::uint64_t c4 = a[4] ^ a[9] ^ a[14] ^ a[19] ^ a[24];
+    const std::uint64_t d0 = c4 ^ std::rotl(c1, 1);
+    const std::uint64_t d1 = c0 ^ std::rotl(c2, 1);
+    const std::uint64_t d2 = c1 ^ std::rotl(c3, 1);
+    const std::uint64_t d3 = c2 ^ std::rotl(c4, 1);
+    const std::uint64_t d4 = c3 ^ std::rotl(c0, 1);
+    const std::uint64_t b00 = a[0] ^ d0;
+    const std::uint64_t b16 = std::rotl(a[5] ^ d0, 36);
+    const std::uint64_t b07 = std::rotl(a[10] ^ d0, 3);
+    const std::uint64_t b23 = std::rotl(a[15] ^ d0, 41);
+    const std::uint64_t b14 = std::rotl(a[20] ^ d0, 18);
+    const std::uint64_t b10 = std::rotl(a[1] ^ d1, 1);
+    const std::uint64_t b01 = std::rotl(a[6] ^ d1, 44);
+    const std::uint64_t b17 = std::rotl(a[11] ^ d1, 10);
+    const std::uint64_t b08 = std::rotl(a[16] ^ d1, 45);
+    const std::uint64_t b24 = std::rotl(a[21] ^ d1, 2);
+    const std::uint64_t b20 = std::rotl(a[2] ^ d2, 62);
+    const std::uint64_t b11 = std::rotl(a[7] ^ d2, 6);
+    const std::uint64_t b02 = std::rotl(a[12] ^ d2, 43);
+    const std::uint64_t b18 = std::rotl(a[17] ^ d2, 15);
+    const std::uint64_t b09 = std::rotl(a[22] ^ d2, 61);
+    const std::uint64_t b05 = std::rotl(a[3] ^ d3, 28);
+    const std::uint64_t b21 = std::rotl(a[8] ^ d3, 55);
+    const std::uint64_t b12 = std::rotl(a[13] ^ d3, 25);
+    const std::uint64_t b03 = std::rotl(a[18] ^ d3, 21);
+    const std::uint64_t b19 = std::rotl(a[23] ^ d3, 56);
+    const std::uint64_t b15 = std::rotl(a[4] ^ d4, 27);
+    const std::uint64_t b06 = std::rotl(a[9] ^ d4, 20);
+    const std::uint64_t b22 = std::rotl(a[14] ^ d4, 39);
+    const std::uint64_t b13 = std::rotl(a[19] ^ d4, 8);
+    const std::uint64_t b04 = std::rotl(a[24] ^ d4, 14);
+    a[0] = b00 ^ (~b01 & b02);
+    a[1] = b01 ^ (~b02 & b03);
+    a[2] = b02 ^ (~b03 & b04);
+    a[3] = b03 ^ (~b04 & b00);
+    a[4] = b04 ^ (~b00 & b01);
+    a[5] = b05 ^ (~b06 & b07);
+    a[6] = b06 ^ (~b07 & b08);
+    a[7] = b07 ^ (~b08 & b09);
+    a[8] = b08 ^ (~b09 & b05);
+    a[9] = b09 ^ (~b05 & b06);
+    a[10] = b10 ^ (~b11 & b12);
+    a[11] = b11 ^ (~b12 & b13);
+    a[12] = b12 ^ (~b13 & b14);
+    a[13] = b13 ^ (~b14 & b10);
+    a[14] = b14 ^ (~b10 & b11);
+    a[15] = b15 ^ (~b16 & b17);
+    a[16] = b16 ^ (~b17 & b18);
+    a[17] = b17 ^ (~b18 & b19);
+    a[18] = b18 ^ (~b19 & b15);
+    a[19] = b19 ^ (~b15 & b16);
+    a[20] = b20 ^ (~b21 & b22);
+    a[21] = b21 ^ (~b22 & b23);
+    a[22] = b22 ^ (~b23 & b24);
+    a[23] = b23 ^ (~b24 & b20);
+    a[24] = b24 ^ (~b20 & b21);
+    a[0] ^= kRoundConstants[round];
   }
 }
 
-void absorb_block(std::uint64_t state[25], const std::uint8_t* block) {
+void absorb_block(std::uint64_t (&state)[25], const std::uint8_t* block) {
   for (std::size_t i = 0; i < kRate / 8; ++i) {
     std::uint64_t lane;
     std::memcpy(&lane, block + 8 * i, 8);
@@ -72,7 +101,7 @@ void absorb_block(std::uint64_t state[25], const std::uint8_t* block) {
   keccak_f1600(state);
 }
 
-Digest256 squeeze(const std::uint64_t state[25]) {
+Digest256 squeeze(const std::uint64_t (&state)[25]) {
   Digest256 out;
   std::memcpy(out.data(), state, out.size());
   return out;

@@ -1,0 +1,56 @@
+"""Cost of a trivial bound method next to comparable built-ins, and of a
+disabled diagnostic event, all measured in one run.
+
+Each figure is the best of several timeit repeats, in nanoseconds per call,
+with its ratio to the built-in peer measured alongside it.
+"""
+import logging
+import timeit
+
+from zol_python.h256 import H256
+
+try:
+    import _zol_toolkit_probe as probe
+except ImportError:  # installed only by the test build (make module)
+    probe = None
+
+NUMBER = 200_000
+REPEAT = 7
+
+
+def best_ns(stmt, setup_globals):
+    times = timeit.repeat(stmt, globals=setup_globals, number=NUMBER, repeat=REPEAT)
+    return min(times) / NUMBER * 1e9
+
+
+def row(name, ns, peer_name, peer_ns):
+    print(f"{name:34s} {ns:7.1f} ns   {peer_name:26s} {peer_ns:7.1f} ns   ratio {ns / peer_ns:5.2f}")
+
+
+def main():
+    word = H256.zero()
+    raw = bytes(32)
+    number = 12345
+    env = {"word": word, "raw": raw, "number": number, "probe": probe}
+
+    bytes_len = best_ns("raw.__len__()", env)
+    bit_length = best_ns("number.bit_length()", env)
+    print("trivial calls from Python")
+    row("H256.is_zero()", best_ns("word.is_zero()", env), "bytes.__len__()", bytes_len)
+    row("H256.get_bit(7)", best_ns("word.get_bit(7)", env), "int.bit_length()", bit_length)
+    row("H256.parent_path(7) (new object)", best_ns("word.parent_path(7)", env),
+        "int.bit_length()", bit_length)
+
+    if probe is None:
+        print("toolkit test module not installed: skipping the log event figures")
+        return
+    logging.getLogger("zol_python").setLevel(logging.INFO)
+    plain_call = best_ns("probe.join('a')", env)
+    disabled_event = best_ns("probe.emit_debug('a')", env)
+    print("diagnostic event with the zol_python logger at INFO (debug disabled)")
+    row("call with one disabled event", disabled_event, "same-shape call, no event", plain_call)
+    print(f"{'':34s} cost of the disabled event itself: {disabled_event - plain_call:5.1f} ns")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,150 @@
+// ClassBuilder: a bound class from a table of members.
+//
+//   ClassBuilder<zol::H256>("Wraps the tree's 256-bit word.")
+//       .def(class_method<"from_bytes", &from_bytes, "b">())
+//       .def(method<"is_zero", &is_zero>())
+//       .repr<&zol::to_hex>()
+//       .structural_eq()
+//       .add_to(module);
+//
+// The type is a heap type made by PyType_FromSpec: its tp_name is the bare
+// class name, it cannot be subclassed (no Py_TPFLAGS_BASETYPE), its
+// instances have no __dict__ and no weak-reference slot, and __module__ is
+// the dotted name of the registering module so that pickle can find it.
+// Without a constructor, calling the class raises TypeError
+// "No constructor defined".
+#pragma once
+
+#include <Python.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "bind/function.h"
+#include "bind/instance.h"
+#include "bind/module.h"
+#include "bind/protocols.h"
+
+namespace zol::py {
+
+namespace detail {
+
+// Everything a type points into; never freed, because the type and its
+// method descriptors live until the process ends.
+struct ClassStorage {
+  std::string doc;
+  std::vector<PyMethodDef> methods;
+  std::vector<PyGetSetDef> properties;
+  std::vector<PyType_Slot> slots;
+};
+
+PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*) noexcept;
+
+// create_type makes the type, sets __module__, stores it in the registry
+// and registers it in `module`. Returns the type (borrowed from the registry).
+PyTypeObject* create_type(ClassStorage* storage, const char* name, ClassId id,
+                          std::size_t basic_size, Module& module);
+
+// set_class_attribute stores `value` in the type's dictionary.
+void set_class_attribute(PyTypeObject* type, const char* name, const Ref& value);
+
+}  // namespace detail
+
+template <Bound T>
+class ClassBuilder {
+ public:
+  explicit ClassBuilder(const char* doc = nullptr) : storage_(new detail::ClassStorage) {
+    if (doc != nullptr) storage_->doc = doc;
+    slot(Py_tp_dealloc, reinterpret_cast<void*>(&instance_dealloc<T>));
+  }
+
+  template <auto Fn, FixedString... Params>
+  ClassBuilder& constructor() {
+    using Ctor = Constructor<Fn, Params...>;
+    storage_->doc = Ctor::doc(BoundClass<T>::kName, storage_->doc.c_str());
+    has_constructor_ = true;
+    return slot(Py_tp_new, reinterpret_cast<void*>(&Ctor::tp_new));
+  }
+
+  ClassBuilder& def(PyMethodDef method) {
+    storage_->methods.push_back(method);
+    return *this;
+  }
+
+  ClassBuilder& property(PyGetSetDef property) {
+    storage_->properties.push_back(property);
+    return *this;
+  }
+
+  // slot adds a raw type slot, for protocols particular to one class.
+  ClassBuilder& slot(int id, void* fn) {
+    storage_->slots.push_back({id, fn});
+    return *this;
+  }
+
+  // repr/str: Format is std::string(const T&) (or anything convertible).
+  template <auto Format>
+  ClassBuilder& repr() {
+    return slot(Py_tp_repr, reinterpret_cast<void*>(&text_slot<T, Format>));
+  }
+  template <auto Format>
+  ClassBuilder& str() {
+    return slot(Py_tp_str, reinterpret_cast<void*>(&text_slot<T, Format>));
+  }
+
+  // Structural == and != by T's operator==; with `ordered`, also < by T's
+  // operator< (> through reflection; <= and >= raise TypeError).
+  ClassBuilder& structural_eq(bool ordered = false) {
+    return ordered
+               ? slot(Py_tp_richcompare, reinterpret_cast<void*>(&structural_richcompare<T, true>))
+               : slot(Py_tp_richcompare, reinterpret_cast<void*>(&structural_richcompare<T, false>));
+  }
+
+  // The record hash; HashInput is void(zol::SipHasher13&, const T&).
+  template <auto HashInput>
+  ClassBuilder& record_hash() {
+    return slot(Py_tp_hash, reinterpret_cast<void*>(&record_hash_slot<T, HashInput>));
+  }
+
+  ClassBuilder& deep_copy() { return def(method<"__deepcopy__", &zol::py::deep_copy<T>, "_memo">()); }
+
+  // Pickling through an N-byte raw state: ToRaw is std::array<uint8_t, N>(const T&),
+  // FromRaw is T(const std::array<uint8_t, N>&); Restorer as in PickleState.
+  template <std::size_t N, auto ToRaw, auto FromRaw, FixedString Restorer = "">
+  ClassBuilder& pickle_state() {
+    using State = PickleState<T, N, ToRaw, FromRaw, Restorer>;
+    def(method<"__getstate__", &State::get_state>());
+    def(method<"__setstate__", &State::set_state, "state">());
+    return def(method<"__reduce__", &State::reduce>());
+  }
+
+  // A simple enumeration. `with_int` adds int(); `hashable` hashes like the
+  // discriminant's int (so x == y implies hash(x) == hash(y)).
+  ClassBuilder& enumeration(std::initializer_list<EnumVariant<T>> variants, bool with_int = true,
+                            bool hashable = true) {
+    EnumTable<T>::variants.assign(variants.begin(), variants.end());
+    slot(Py_tp_repr, reinterpret_cast<void*>(&enum_repr<T>));
+    slot(Py_tp_richcompare, reinterpret_cast<void*>(&enum_richcompare<T>));
+    if (hashable) slot(Py_tp_hash, reinterpret_cast<void*>(&enum_hash<T>));
+    if (with_int) slot(Py_nb_int, reinterpret_cast<void*>(&enum_int<T>));
+    return *this;
+  }
+
+  // add_to creates the type and registers it in `module`. Returns the type
+  // (borrowed from the registry).
+  PyTypeObject* add_to(Module& module) {
+    if (!has_constructor_) slot(Py_tp_new, reinterpret_cast<void*>(&detail::no_constructor));
+    PyTypeObject* type = detail::create_type(storage_, BoundClass<T>::kName, BoundClass<T>::kId,
+                                             sizeof(Instance<T>), module);
+    for (const EnumVariant<T>& v : EnumTable<T>::variants)
+      detail::set_class_attribute(type, v.name, make_instance<T>(type, v.value));
+    return type;
+  }
+
+ private:
+  detail::ClassStorage* storage_;  // owned by the type once created; see ClassStorage
+  bool has_constructor_ = false;
+};
+
+}  // namespace zol::py

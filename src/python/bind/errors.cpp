@@ -1,0 +1,59 @@
+#include "bind/errors.h"
+
+#include <exception>
+#include <string>
+
+namespace zol::py {
+namespace {
+
+// Creating the exception type can itself fail (out of memory); its error is
+// then set and stands in for the one we meant to raise.
+void set_internal_error(const char* message) noexcept {
+  if (PyObject* type = exception_type(ExceptionId::kInternal)) PyErr_SetString(type, message);
+}
+
+}  // namespace
+
+void throw_python_error() {
+  // Some CPython calls may fail without setting an error; never let the
+  // interpreter see a null result with no exception.
+  if (!PyErr_Occurred()) set_internal_error("call failed without an error");
+  throw PythonErrorSet{};
+}
+
+void raise(PyObject* type, std::string_view message) {
+  if (type != nullptr) {
+    Ref text = Ref::steal(PyUnicode_FromStringAndSize(message.data(), Py_ssize_t(message.size())));
+    if (text) PyErr_SetObject(type, text.get());
+  }
+  throw_python_error();
+}
+
+void raise(ExceptionId id, std::string_view message) { raise(exception_type(id), message); }
+
+void raise_error(const zol::Error& error) { raise(ExceptionId::kZolCommon, error.message()); }
+
+void raise_borrow_conflict(bool wanted_exclusive) {
+  raise(PyExc_RuntimeError, wanted_exclusive ? "Already borrowed" : "Already mutably borrowed");
+}
+
+namespace detail {
+
+void set_error_from_current_exception() noexcept {
+  try {
+    throw;
+  } catch (const PythonErrorSet&) {
+    if (!PyErr_Occurred()) set_internal_error("error flagged but not set");
+  } catch (const zol::InternalError& e) {
+    set_internal_error(e.what());
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    set_internal_error(e.what());
+  } catch (...) {
+    set_internal_error("unknown C++ exception");
+  }
+}
+
+}  // namespace detail
+}  // namespace zol::py

@@ -1,0 +1,67 @@
+// Failure handling at the Python boundary.
+//
+// Binding code reports a failure by setting a Python error and throwing
+// PythonErrorSet (the raise_* helpers do both). Every function that CPython
+// calls runs its body inside guard(), which turns whatever escapes into a
+// Python error and the slot's error return value:
+//   PythonErrorSet      -> the error already set
+//   zol::InternalError  -> the internal-error exception (a BaseException)
+//   std::bad_alloc      -> MemoryError
+//   anything else       -> the internal-error exception
+// No C++ exception ever reaches the interpreter.
+#pragma once
+
+#include <Python.h>
+
+#include <new>
+#include <string_view>
+
+#include "base/error.h"
+#include "base/internal_error.h"
+#include "bind/ref.h"
+#include "bind/registry.h"
+
+namespace zol::py {
+
+// Marker: a Python error is set and the call must fail.
+struct PythonErrorSet {};
+
+// throw_python_error is for a CPython call that failed and set an error.
+[[noreturn, gnu::cold]] void throw_python_error();
+
+// raise sets `type` (borrowed) with `message` and throws PythonErrorSet.
+[[noreturn, gnu::cold]] void raise(PyObject* type, std::string_view message);
+[[noreturn, gnu::cold]] void raise(ExceptionId id, std::string_view message);
+
+// raise_error is the one mapping of a core Error to Python: ZolCommonError
+// carrying the error's message.
+[[noreturn, gnu::cold]] void raise_error(const zol::Error& error);
+
+// raise_borrow_conflict raises RuntimeError "Already borrowed" (exclusive
+// access refused) or "Already mutably borrowed" (shared access refused).
+[[noreturn, gnu::cold]] void raise_borrow_conflict(bool wanted_exclusive);
+
+// check returns `r` when it holds an object and fails the call otherwise
+// (the CPython call that produced it has set the error).
+inline Ref check(Ref r) {
+  if (!r) throw_python_error();
+  return r;
+}
+
+namespace detail {
+[[gnu::cold]] void set_error_from_current_exception() noexcept;
+}
+
+// guard runs `body` and returns its result, or `on_error` with a Python
+// error set when anything was thrown.
+template <class R, class Body>
+R guard(R on_error, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    detail::set_error_from_current_exception();
+    return on_error;
+  }
+}
+
+}  // namespace zol::py

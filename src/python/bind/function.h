@@ -1,0 +1,264 @@
+// Callables from C++ functions: methods, class and static methods,
+// properties and constructors, declared by name, function and parameter
+// names. The C++ function's own signature drives conversion:
+//
+//   method<"get_bit", &get_bit, "i">()       // bool get_bit(const H256&, std::uint8_t)
+//   class_method<"from_bytes", &from_bytes, "b">()
+//   property<"value", &get_value, &set_value>()
+//
+// An instance method's first parameter is the receiver: `const T&` takes a
+// shared borrow for the call, `T&` an exclusive one, `PyObject*` the raw
+// object without a borrow. Every other parameter is converted with
+// Converter<P>; std::optional<P> parameters are optional ("name=None").
+// Arguments are converted before any borrow is taken. The result goes
+// through to_py (void gives None; zol::Result raises its Error). Text
+// signatures ("name($self, i)\n--\n\n") are generated, never typed.
+#pragma once
+
+#include <Python.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "bind/args.h"
+#include "bind/convert.h"
+#include "bind/errors.h"
+#include "bind/instance.h"
+
+namespace zol::py {
+
+template <std::size_t N>
+struct FixedString {
+  char chars[N]{};
+  constexpr FixedString(const char (&text)[N]) {
+    for (std::size_t i = 0; i < N; ++i) chars[i] = text[i];
+  }
+  constexpr std::string_view view() const { return {chars, N - 1}; }
+};
+
+enum class Receiver { kSelf, kClass, kNone };
+
+// text_signature_doc returns "name(<receiver>, a, b=None)\n--\n\n" + doc.
+std::string text_signature_doc(std::string_view name, Receiver receiver,
+                               std::span<const std::string_view> params, std::size_t required,
+                               const char* doc);
+
+namespace detail {
+
+template <class F>
+struct FnTraits;
+template <class R, class... A>
+struct FnTraits<R (*)(A...)> {
+  using Return = R;
+  using Args = std::tuple<A...>;
+};
+template <class R, class... A>
+struct FnTraits<R (*)(A...) noexcept> : FnTraits<R (*)(A...)> {};
+
+template <class T>
+inline constexpr bool kIsOptional = false;
+template <class T>
+inline constexpr bool kIsOptional<std::optional<T>> = true;
+
+// Number of leading parameters that are not std::optional.
+template <class Tuple, std::size_t Offset>
+constexpr std::size_t required_count() {
+  constexpr std::size_t n = std::tuple_size_v<Tuple> - Offset;
+  return []<std::size_t... I>(std::index_sequence<I...>) {
+    // A trailing `true` ends the scan after the last parameter.
+    constexpr bool optional[] = {
+        kIsOptional<std::remove_cvref_t<std::tuple_element_t<Offset + I, Tuple>>>..., true};
+    std::size_t count = 0;
+    while (!optional[count]) ++count;
+    return count;
+  }(std::make_index_sequence<n>{});
+}
+
+// Converts every slot to its parameter type, left to right.
+template <class Tuple, std::size_t Offset, std::size_t... I>
+auto convert_all([[maybe_unused]] std::span<const std::string_view> names,
+                 [[maybe_unused]] PyObject* const* slots,
+                 std::index_sequence<I...>) {
+  return std::tuple<std::remove_cvref_t<std::tuple_element_t<Offset + I, Tuple>>...>{
+      convert_arg<std::remove_cvref_t<std::tuple_element_t<Offset + I, Tuple>>>(names[I],
+                                                                                slots[I])...};
+}
+
+// Calls `produce` (which yields the C++ result) and converts its result.
+template <class Produce>
+Ref result_to_py(Produce&& produce) {
+  using R = decltype(produce());
+  if constexpr (std::is_void_v<R>) {
+    produce();
+    return none();
+  } else {
+    return to_py(produce());
+  }
+}
+
+// The receiver type of an instance method's first parameter.
+template <class First>
+using ReceiverType = std::remove_cvref_t<First>;
+
+template <auto Fn, Receiver Kind, FixedString Name, FixedString... Params>
+struct Callable {
+  using Traits = FnTraits<decltype(Fn)>;
+  using Args = typename Traits::Args;
+  static constexpr std::size_t kOffset = Kind == Receiver::kSelf ? 1 : 0;
+  static constexpr std::size_t kCount = sizeof...(Params);
+  static_assert(std::tuple_size_v<Args> == kOffset + kCount,
+                "one parameter name per converted argument");
+  static constexpr std::array<std::string_view, kCount> kNames{Params.view()...};
+  static constexpr std::size_t kRequired = required_count<Args, kOffset>();
+
+  static ParamList params(std::string_view function_name) {
+    return {function_name, kNames, kRequired};
+  }
+
+  template <class Values>
+  static Ref invoke(PyObject* self, Values& values) {
+    if constexpr (Kind != Receiver::kSelf) {
+      return result_to_py([&] {
+        return std::apply([](auto&... v) { return Fn(std::move(v)...); }, values);
+      });
+    } else {
+      using First = std::tuple_element_t<0, Args>;
+      if constexpr (std::is_same_v<First, PyObject*>) {
+        return result_to_py([&] {
+          return std::apply([self](auto&... v) { return Fn(self, std::move(v)...); }, values);
+        });
+      } else if constexpr (std::is_const_v<std::remove_reference_t<First>>) {
+        return result_to_py([&] {
+          SharedBorrow<ReceiverType<First>> borrow(self);
+          return std::apply([&](auto&... v) { return Fn(borrow.value(), std::move(v)...); },
+                            values);
+        });
+      } else {
+        return result_to_py([&] {
+          ExclusiveBorrow<ReceiverType<First>> borrow(self);
+          return std::apply([&](auto&... v) { return Fn(borrow.value(), std::move(v)...); },
+                            values);
+        });
+      }
+    }
+  }
+
+  static PyObject* call(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                        PyObject* kwnames) noexcept {
+    return guard<PyObject*>(nullptr, [&] {
+      std::array<PyObject*, kCount + 1> slots{};
+      unpack_fastcall(params(Name.view()), args, nargs, kwnames, slots.data());
+      auto values = convert_all<Args, kOffset>(kNames, slots.data(),
+                                               std::make_index_sequence<kCount>{});
+      return invoke(self, values).release();
+    });
+  }
+
+  static PyMethodDef def(int flags, const char* doc) {
+    static const std::string full_doc =
+        text_signature_doc(Name.view(), Kind, kNames, kRequired, doc);
+    return {Name.chars, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&call)),
+            METH_FASTCALL | METH_KEYWORDS | flags, full_doc.c_str()};
+  }
+};
+
+}  // namespace detail
+
+// An instance method; the function's first parameter is the receiver.
+template <FixedString Name, auto Fn, FixedString... Params>
+PyMethodDef method(const char* doc = nullptr) {
+  return detail::Callable<Fn, Receiver::kSelf, Name, Params...>::def(0, doc);
+}
+
+// A class method ($cls); bound classes cannot be subclassed, so the function
+// does not receive the class.
+template <FixedString Name, auto Fn, FixedString... Params>
+PyMethodDef class_method(const char* doc = nullptr) {
+  return detail::Callable<Fn, Receiver::kClass, Name, Params...>::def(METH_CLASS, doc);
+}
+
+template <FixedString Name, auto Fn, FixedString... Params>
+PyMethodDef static_method(const char* doc = nullptr) {
+  return detail::Callable<Fn, Receiver::kNone, Name, Params...>::def(METH_STATIC, doc);
+}
+
+// A module-level function.
+template <FixedString Name, auto Fn, FixedString... Params>
+PyMethodDef function(const char* doc = nullptr) {
+  return detail::Callable<Fn, Receiver::kNone, Name, Params...>::def(0, doc);
+}
+
+// A property. Getter: R(const T&). Setter (optional): void(T&, V); the new
+// value is converted (errors name the property) before the exclusive borrow.
+// Deleting raises AttributeError "can't delete attribute".
+template <FixedString Name, auto Getter, auto Setter = nullptr>
+PyGetSetDef property(const char* doc = nullptr) {
+  using GetArgs = typename detail::FnTraits<decltype(Getter)>::Args;
+  using T = std::remove_cvref_t<std::tuple_element_t<0, GetArgs>>;
+
+  static constexpr getter get = [](PyObject* self, void*) noexcept -> PyObject* {
+    return guard<PyObject*>(nullptr, [&] {
+      return detail::result_to_py([&] {
+               SharedBorrow<T> borrow(self);
+               return Getter(borrow.value());
+             })
+          .release();
+    });
+  };
+  if constexpr (std::is_null_pointer_v<decltype(Setter)>) {
+    return {Name.chars, get, nullptr, doc, nullptr};
+  } else {
+    using SetArgs = typename detail::FnTraits<decltype(Setter)>::Args;
+    using V = std::remove_cvref_t<std::tuple_element_t<1, SetArgs>>;
+    static constexpr setter set = [](PyObject* self, PyObject* value, void*) noexcept -> int {
+      return guard<int>(-1, [&] {
+        if (value == nullptr) raise(PyExc_AttributeError, "can't delete attribute");
+        V converted = convert_arg<V>(Name.view(), value);
+        ExclusiveBorrow<T> borrow(self);
+        Setter(borrow.value(), std::move(converted));
+        return 0;
+      });
+    };
+    return {Name.chars, get, set, doc, nullptr};
+  }
+}
+
+// A constructor: Fn(args...) returns T (or zol::Result<T>).
+template <auto Fn, FixedString... Params>
+struct Constructor {
+  using Traits = detail::FnTraits<decltype(Fn)>;
+  using Args = typename Traits::Args;
+  static constexpr std::size_t kCount = sizeof...(Params);
+  static_assert(std::tuple_size_v<Args> == kCount, "one parameter name per argument");
+  static constexpr std::array<std::string_view, kCount> kNames{Params.view()...};
+  static constexpr std::size_t kRequired = detail::required_count<Args, 0>();
+
+  static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
+    return guard<PyObject*>(nullptr, [&] {
+      std::array<PyObject*, kCount + 1> slots{};
+      unpack_tuple_dict({type->tp_name, kNames, kRequired}, args, kwargs, slots.data());
+      auto values = detail::convert_all<Args, 0>(kNames, slots.data(),
+                                                 std::make_index_sequence<kCount>{});
+      auto made = std::apply([](auto&... v) { return Fn(std::move(v)...); }, values);
+      using Made = decltype(made);
+      if constexpr (requires { made.has_value(); made.error().message(); }) {
+        if (!made) raise_error(made.error());
+        using T = typename Made::value_type;
+        return make_instance<T>(type, std::move(*made)).release();
+      } else {
+        return make_instance<Made>(type, std::move(made)).release();
+      }
+    });
+  }
+
+  static std::string doc(std::string_view class_name, const char* doc_text) {
+    return text_signature_doc(class_name, Receiver::kNone, kNames, kRequired, doc_text);
+  }
+};
+
+}  // namespace zol::py

@@ -1,0 +1,40 @@
+// Plain Python data <-> JSON values.
+//
+// The `json` property of request classes returns a record's serialized form
+// as plain Python objects (to_py of an ordered_json); `from_dict` readers
+// take plain Python data (JsonArg) and hand it to the core's deserializer.
+// Objects keep their key order both ways.
+#pragma once
+
+#include <Python.h>
+
+#include <nlohmann/json.hpp>
+
+#include "bind/convert.h"
+
+namespace zol::py {
+
+// Deepest nesting of lists and mappings accepted from Python.
+inline constexpr int kMaxJsonDepth = 64;
+
+// A JSON value read from plain Python data: str, int (within 64 bits),
+// float, bool, None, list and dict with str keys. Anything else, and nesting
+// deeper than kMaxJsonDepth, is a ValueError describing the mismatch.
+struct JsonArg {
+  nlohmann::ordered_json value;
+};
+
+template <>
+struct Converter<JsonArg> {
+  static constexpr const char* kTypeName = "dict";
+  static Converted<JsonArg> from_py(PyObject* obj);
+};
+
+// JSON out: objects become dicts with str keys in order, arrays lists,
+// strings str, numbers int or float, booleans bool, null None.
+template <>
+struct Converter<nlohmann::ordered_json> {
+  static Ref to_py(const nlohmann::ordered_json& value);
+};
+
+}  // namespace zol::py

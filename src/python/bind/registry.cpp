@@ -1,0 +1,41 @@
+#include "bind/registry.h"
+
+namespace zol::py {
+namespace {
+
+struct ExceptionSpec {
+  const char* dotted_name;
+  PyObject* base;
+  const char* doc;
+};
+
+ExceptionSpec exception_spec(ExceptionId id) {
+  switch (id) {
+    case ExceptionId::kInternal:
+      return {"zol_python.InternalError", PyExc_BaseException,
+              "A broken internal invariant of the native module."};
+    case ExceptionId::kZolCommon: return {"zol_common.ZolCommonError", PyExc_Exception, nullptr};
+    case ExceptionId::kDecimal: return {"decimal.DecimalError", PyExc_Exception, nullptr};
+    case ExceptionId::kH256: return {"h256.H256Error", PyExc_Exception, nullptr};
+    case ExceptionId::kCount: break;
+  }
+  return {"zol_python.InternalError", PyExc_BaseException, nullptr};
+}
+
+}  // namespace
+
+Registry& registry() {
+  static Registry instance;
+  return instance;
+}
+
+PyObject* exception_type(ExceptionId id) {
+  PyObject*& slot = registry().exceptions[static_cast<std::size_t>(id)];
+  if (slot == nullptr) {
+    const ExceptionSpec spec = exception_spec(id);
+    slot = PyErr_NewExceptionWithDoc(spec.dotted_name, spec.doc, spec.base, nullptr);
+  }
+  return slot;
+}
+
+}  // namespace zol::py

@@ -1,0 +1,304 @@
+"""The conventions every bound class shares, checked on the toolkit's test module."""
+import copy
+import logging
+import os
+import subprocess
+import sys
+
+import pytest
+from Crypto.Hash import keccak
+from hypothesis import given, strategies as st
+
+import _zol_toolkit_probe as probe
+from zol_python.common import ZolCommonError
+
+Probe, ProbeKind = probe.Probe, probe.ProbeKind
+
+
+def internal_error_type():
+    try:
+        Probe(1, "a").internal()
+    except BaseException as e:  # noqa: B036 - the type under test is a BaseException
+        return type(e)
+    raise AssertionError("no error raised")
+
+
+# --- construction and arguments ----------------------------------------------
+
+def test_text_signatures_come_from_the_table():
+    assert Probe.__text_signature__ == "(count, label, maybe=None)"
+    assert Probe.call_while_reading.__text_signature__ == "($self, fn)"
+    assert Probe.__deepcopy__.__text_signature__ == "($self, _memo)"
+    assert probe.join.__text_signature__ == "(a, b=None)"
+
+
+def test_optional_parameters_accept_omission_and_none():
+    assert Probe(1, "a").maybe is None
+    assert Probe(1, "a", None).maybe is None
+    assert Probe(1, "a", maybe=-5).maybe == -5
+    assert probe.join("x") == probe.join("x", None) == "x"
+    assert probe.join("x", b="y") == "xy"
+
+
+@pytest.mark.parametrize(
+    "call,message",
+    [
+        (lambda: Probe(), "Probe() missing required argument 'count' (pos 1)"),
+        (lambda: Probe(1, "a", 2, 3), "Probe() takes at most 3 positional arguments (4 given)"),
+        (lambda: Probe(1, "a", bogus=1), "Probe() got an unexpected keyword argument 'bogus'"),
+        (lambda: Probe(1, "a", count=2), "argument for Probe() given by name ('count') and position (1)"),
+        (lambda: Probe("1", "a"), "argument 'count': 'str' object cannot be interpreted as an integer"),
+        (lambda: Probe(1, 2), "argument 'label': 'int' object is not an instance of 'str'"),
+        (lambda: probe.join(), "join() missing required argument 'a' (pos 1)"),
+        (lambda: ProbeKind(), "No constructor defined"),
+    ],
+)
+def test_argument_errors(call, message):
+    with pytest.raises(TypeError) as info:
+        call()
+    assert str(info.value) == message
+
+
+@pytest.mark.parametrize("count", [-1, 2**32, 2**100])
+def test_integers_outside_their_width_overflow(count):
+    with pytest.raises(OverflowError, match="^out of range integral type conversion attempted$"):
+        Probe(count, "a")
+
+
+def test_bool_is_strict():
+    assert probe.join("a", None) == "a"
+    with pytest.raises(TypeError):
+        probe.join(True)
+
+
+# --- properties --------------------------------------------------------------
+
+def test_properties_convert_on_set_and_refuse_deletion():
+    p = Probe(1, "a")
+    p.count = 7
+    p.label = "b"
+    assert (p.count, p.label) == (7, "b")
+    with pytest.raises(TypeError, match="^argument 'count': "):
+        p.count = "8"
+    with pytest.raises(OverflowError):
+        p.count = -1
+    assert p.count == 7
+    with pytest.raises(AttributeError, match="^can't delete attribute$"):
+        del p.count
+    with pytest.raises(AttributeError):
+        p.maybe = 3  # read-only
+    with pytest.raises(AttributeError):
+        p.unknown = 1  # no __dict__
+    assert p == Probe(7, "b")
+
+
+# --- repr, equality, order, hash, copies --------------------------------------
+
+def test_debug_form_repr():
+    assert repr(Probe(3, 'q"x', 4)) == 'Probe { count: 3, label: "q\\"x", maybe: Some(4) }'
+
+
+def test_structural_equality_and_foreign_objects():
+    assert Probe(1, "a") != Probe(1, "a", 9)
+    assert Probe(1, "a", 2) == Probe(1, "a", 2)
+    assert Probe(1, "a") != Probe(2, "a")
+    assert (Probe(1, "a") == 5) is False
+    assert (Probe(1, "a") != 5) is True
+
+
+def test_inequality_consults_the_full_protocol():
+    class EqualToEverything:
+        def __eq__(self, other):
+            return True
+
+    assert (Probe(1, "a") != EqualToEverything()) is False
+
+
+def test_order_is_less_than_only():
+    small, big = Probe(1, "a"), Probe(2, "a")
+    assert small < big and big > small
+    assert not (big < small)
+    with pytest.raises(TypeError):
+        small <= big
+    with pytest.raises(TypeError):
+        small >= big
+    assert sorted([big, small]) == [small, big]
+
+
+def test_record_hash_is_siphash13_of_the_hash_input_under_the_zero_key():
+    p = Probe(0x01020304, "ab")
+    hash_input = (0x01020304).to_bytes(4, "little") + b"ab\xff"
+    expected = probe.siphash13(hash_input)
+    expected = expected - 2**64 if expected >= 2**63 else expected
+    assert hash(p) == (-2 if expected == -1 else expected)
+    assert hash(Probe(5, "x")) == hash(Probe(5, "x", 1))
+
+
+def test_deep_copy_is_equal_and_independent():
+    p = Probe(1, "a", 2)
+    q = copy.deepcopy(p)
+    assert q == p and q is not p
+    q.count = 5
+    assert p.count == 1
+    with pytest.raises(TypeError, match="^argument '_memo': 'list' object is not an instance of 'dict'$"):
+        p.__deepcopy__([])
+
+
+def test_property_reads_are_copies():
+    p = Probe(1, "a")
+    label = p.label
+    label += "changed"
+    assert p.label == "a"
+
+
+# --- simple enumerations -------------------------------------------------------
+
+def test_simple_enumeration():
+    assert repr(ProbeKind.Alpha) == "ProbeKind.Alpha"
+    assert int(ProbeKind.Beta) == 1
+    assert ProbeKind.Beta == 1 and ProbeKind.Beta == ProbeKind.Beta
+    assert ProbeKind.Alpha != ProbeKind.Beta and ProbeKind.Alpha != 1
+    assert (ProbeKind.Alpha == "Alpha") is False
+    assert (ProbeKind.Alpha == 2**80) is False
+    with pytest.raises(TypeError):
+        ProbeKind.Alpha < ProbeKind.Beta
+    assert {ProbeKind.Beta: "b"}[1] == "b"
+    assert hash(ProbeKind.Alpha) == hash(0)
+
+
+# --- borrowing ---------------------------------------------------------------
+
+def test_writing_while_reading_is_refused():
+    p = Probe(1, "a")
+
+    def mutate():
+        p.count = 2
+
+    with pytest.raises(RuntimeError, match="^Already borrowed$"):
+        p.call_while_reading(mutate)
+    assert p.count == 1
+
+
+def test_reading_while_writing_is_refused():
+    p = Probe(1, "a")
+    with pytest.raises(RuntimeError, match="^Already mutably borrowed$"):
+        p.call_while_writing(lambda: p.count)
+    with pytest.raises(RuntimeError, match="^Already mutably borrowed$"):
+        p.call_while_writing(lambda: p == Probe(1, "a"))
+    # The borrow is released when the call ends, even after an error.
+    p.count = 9
+    assert p.count == 9
+
+
+def test_shared_borrows_nest():
+    p = Probe(1, "a")
+    assert p.call_while_reading(lambda: p.call_while_reading(lambda: p.label)) == "a"
+
+
+# --- failures ----------------------------------------------------------------
+
+def test_core_errors_become_zol_common_error():
+    # The test module carries its own copy of the toolkit, hence its own type.
+    with pytest.raises(Exception) as info:
+        Probe(1, "a").core_error("x")
+    assert (type(info.value).__module__, type(info.value).__name__) == ("zol_common", "ZolCommonError")
+    assert type(info.value).__bases__ == ZolCommonError.__bases__
+    assert str(info.value) == "x"
+
+
+def test_internal_errors_derive_from_base_exception_and_leave_the_interpreter_usable():
+    internal = internal_error_type()
+    assert internal.__bases__ == (BaseException,)
+    assert not issubclass(internal, Exception)
+    with pytest.raises(internal, match="probe invariant"):
+        Probe(1, "a").internal()
+    with pytest.raises(internal, match="foreign failure"):
+        Probe(1, "a").foreign_exception()
+    assert Probe(2, "b").count == 2
+
+
+def test_bad_alloc_becomes_memory_error():
+    with pytest.raises(MemoryError):
+        Probe(1, "a").out_of_memory()
+
+
+# --- plain data in and out (from_dict readers, json properties) -------------
+
+def test_plain_data_round_trips_in_order():
+    data = {"z": 1, "a": [True, None, 2.5, "text", {"n": -3, "u": 2**64 - 1}], "m": {}}
+    out = probe.json_round_trip(data)
+    assert out == data
+    assert list(out) == ["z", "a", "m"]
+    assert type(out["a"][0]) is bool
+
+
+@pytest.mark.parametrize(
+    "ob,message",
+    [
+        ([1], "invalid type: 'list', expected a mapping"),
+        ({"k": (1, 2)}, "invalid type: 'tuple' is not str, int, float, bool, None, list or dict"),
+        ({"k": b"x"}, "invalid type: 'bytes' is not str, int, float, bool, None, list or dict"),
+        ({1: "v"}, "mapping keys must be str"),
+        ({"k": 2**64}, "integer out of range"),
+        ({"k": -(2**63) - 1}, "integer out of range"),
+    ],
+)
+def test_plain_data_mismatches_are_value_errors(ob, message):
+    with pytest.raises(ValueError) as info:
+        probe.json_round_trip(ob)
+    assert str(info.value) == message
+
+
+def test_deep_nesting_is_refused_not_recursed():
+    deep = {}
+    for _ in range(100_000):
+        deep = {"k": [deep]}
+    with pytest.raises(ValueError, match="^nesting is too deep$"):
+        probe.json_round_trip(deep)
+
+
+# --- hashing facilities against independent implementations -----------------
+
+@given(st.binary(max_size=600))
+def test_keccak256_matches_pycryptodome(data):
+    assert probe.keccak256(data) == keccak.new(digest_bits=256, data=data).digest()
+
+
+def test_siphash13_matches_the_interpreter_with_a_zero_seed():
+    samples = [bytes(range(n)) for n in range(1, 40)] + [b"a" * 1000]
+    code = (
+        "import sys\n"
+        f"for s in {samples!r}:\n"
+        "    print(hash(s) & (2**64 - 1))\n"
+    )
+    env = dict(os.environ, PYTHONHASHSEED="0")
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env)
+    interpreter = [int(line) for line in out.stdout.split()]
+    assert interpreter == [probe.siphash13(s) for s in samples]
+
+
+# --- diagnostics -------------------------------------------------------------
+
+def test_debug_events_reach_python_logging(caplog):
+    with caplog.at_level(logging.DEBUG, logger="zol_python"):
+        probe.emit_debug("100% done")
+    assert [(r.name, r.levelno, r.getMessage()) for r in caplog.records] == [
+        ("zol_python", logging.DEBUG, "probe event: 100% done #42")
+    ]
+
+
+def test_level_changes_take_effect_at_once(caplog):
+    logger, root = logging.getLogger("zol_python"), logging.getLogger()
+    root_level = root.level
+    try:
+        with caplog.at_level(logging.DEBUG, logger="zol_python"):
+            logger.setLevel(logging.INFO)
+            probe.emit_debug("quiet")
+            logger.setLevel(logging.DEBUG)
+            probe.emit_debug("loud")
+            root.setLevel(logging.ERROR)  # a change elsewhere in the tree
+            logger.setLevel(logging.INFO)
+            probe.emit_debug("quiet again")
+        assert [r.getMessage() for r in caplog.records] == ["probe event: loud #42"]
+    finally:
+        root.setLevel(root_level)
