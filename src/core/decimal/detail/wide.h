@@ -11,10 +11,12 @@
 #include <compare>
 #include <cstdint>
 
+#include "base/int128.h"
+
 namespace zol::decimal::detail {
 
-__extension__ typedef unsigned __int128 u128;
-__extension__ typedef __int128 i128;
+using u128 = zol::UInt128;
+using i128 = zol::Int128;
 
 inline constexpr u128 kMantissaLimit = u128(1) << 96;  // first value that does not fit
 inline constexpr u128 kMaxMantissa = kMantissaLimit - 1;
