@@ -18,30 +18,30 @@ using zol::decimal::DecimalResult;
 
 // --- values of the operands --------------------------------------------------
 
-Decimal own_value(PyObject* self) { return instance_of<Decimal>(self)->value; }
+Decimal own_value(PyObject* self) { return decimal_value(self); }
 
 // operand converts the other side of an operator; failures raise DecimalError.
 Decimal operand(PyObject* obj) {
-  if (is_instance<Decimal>(obj)) return own_value(obj);
+  if (is_decimal(obj)) return decimal_value(obj);
   auto value = decimal_from_python(obj);
   if (!value) raise_decimal_failure(value.error());
   return *value;
 }
 
-PyObject* new_decimal(DecimalResult<Decimal> r) {
+PyObject* result_object(DecimalResult<Decimal> r) {
   if (!r) raise_decimal_error(r.error());
-  return make_instance(*r).release();
+  return new_decimal(*r).release();
 }
 
 // --- constructor and methods --------------------------------------------------
 
-Decimal construct(std::optional<PyObject*> maybe_value) {
-  if (!maybe_value) return zol::decimal::kZero;
-  return operand(*maybe_value);
+PyDecimal construct(std::optional<PyObject*> maybe_value) {
+  if (!maybe_value) return PyDecimal{zol::decimal::kZero};
+  return PyDecimal{operand(*maybe_value)};
 }
 
-Decimal recorded_amount(const Decimal& self) {
-  return zol::decimal::UnscaledI128::record(self).value();
+Decimal recorded_amount(const PyDecimal& self) {
+  return zol::decimal::UnscaledI128::record(self.value).value();
 }
 
 zol::UInt128 grains(Decimal value, zol::decimal::Grain grain) {
@@ -50,8 +50,12 @@ zol::UInt128 grains(Decimal value, zol::decimal::Grain grain) {
   return *r;
 }
 
-zol::UInt128 to_usdc_grains(const Decimal& self) { return grains(self, zol::decimal::Grain::kUsdc); }
-zol::UInt128 to_zol_grains(const Decimal& self) { return grains(self, zol::decimal::Grain::kZol); }
+zol::UInt128 to_usdc_grains(const PyDecimal& self) {
+  return grains(self.value, zol::decimal::Grain::kUsdc);
+}
+zol::UInt128 to_zol_grains(const PyDecimal& self) {
+  return grains(self.value, zol::decimal::Grain::kZol);
+}
 
 zol::Result<Decimal> from_usdc_grains(zol::UInt128 u) {
   return zol::decimal::from_grains(u, zol::decimal::Grain::kUsdc);
@@ -60,12 +64,16 @@ zol::Result<Decimal> from_zol_grains(zol::UInt128 u) {
   return zol::decimal::from_grains(u, zol::decimal::Grain::kZol);
 }
 
-Decimal quantize(const Decimal& self, std::uint32_t precision) {
-  return zol::decimal::quantize(self, precision);
+Decimal quantize(const PyDecimal& self, std::uint32_t precision) {
+  return zol::decimal::quantize(self.value, precision);
 }
 
-std::array<std::uint8_t, 16> to_raw(const Decimal& self) { return zol::decimal::to_state(self); }
-Decimal from_raw(const std::array<std::uint8_t, 16>& raw) { return zol::decimal::from_state(raw); }
+std::array<std::uint8_t, 16> to_raw(const PyDecimal& self) {
+  return zol::decimal::to_state(self.value);
+}
+PyDecimal from_raw(const std::array<std::uint8_t, 16>& raw) {
+  return PyDecimal{zol::decimal::from_state(raw)};
+}
 
 // --- slots ----------------------------------------------------------------------
 
@@ -89,15 +97,17 @@ PyObject* repr_slot(PyObject* self) noexcept {
 }
 
 Py_hash_t hash_slot(PyObject* self) noexcept {
-  return static_cast<Py_hash_t>(zol::decimal::hash_value(own_value(self)));
+  const PyDecimal& record = instance_of<PyDecimal>(self)->value;
+  if (record.hash == -1) record.hash = zol::decimal::hash_value(record.value);
+  return static_cast<Py_hash_t>(record.hash);
 }
 
 // Binary operators: the reflected form computes other (op) self.
 template <DecimalResult<Decimal> (*Op)(Decimal, Decimal)>
 PyObject* binary_slot(PyObject* a, PyObject* b) noexcept {
   return guard<PyObject*>(nullptr, [&] {
-    if (is_instance<Decimal>(a)) return new_decimal(Op(own_value(a), operand(b)));
-    return new_decimal(Op(operand(a), own_value(b)));
+    if (is_decimal(a)) return result_object(Op(own_value(a), operand(b)));
+    return result_object(Op(operand(a), own_value(b)));
   });
 }
 
@@ -108,13 +118,13 @@ PyObject* power_slot(PyObject* a, PyObject* b, PyObject* /*modulo*/) noexcept {
 
 PyObject* negative_slot(PyObject* self) noexcept {
   return guard<PyObject*>(nullptr, [&] {
-    return make_instance(zol::decimal::negate(own_value(self))).release();
+    return new_decimal(zol::decimal::negate(own_value(self))).release();
   });
 }
 
 PyObject* absolute_slot(PyObject* self) noexcept {
   return guard<PyObject*>(nullptr, [&] {
-    return make_instance(zol::decimal::abs(own_value(self))).release();
+    return new_decimal(zol::decimal::abs(own_value(self))).release();
   });
 }
 
@@ -132,7 +142,7 @@ PyObject* float_slot(PyObject* self) noexcept {
 
 PyObject* richcompare_slot(PyObject* self, PyObject* other, int op) noexcept {
   return guard<PyObject*>(nullptr, [&] {
-    if (!is_instance<Decimal>(self)) return not_implemented().release();
+    if (!is_decimal(self)) return not_implemented().release();
     const std::strong_ordering c = zol::decimal::compare(own_value(self), operand(other));
     bool result = false;
     switch (op) {
@@ -152,7 +162,7 @@ void* as_slot(auto fn) { return reinterpret_cast<void*>(fn); }
 }  // namespace
 
 void register_decimal(Module& module) {
-  ClassBuilder<Decimal>("A fixed-point decimal number: a 96-bit mantissa, a sign and 0 to 28 "
+  ClassBuilder<PyDecimal>("A fixed-point decimal number: a 96-bit mantissa, a sign and 0 to 28 "
                         "decimal places.")
       .constructor<&construct, "maybe_value">()
       .def(method<"recorded_amount", &recorded_amount>())

@@ -16,11 +16,31 @@
 
 namespace zol::py {
 
+// The record behind a Python Decimal: its value, and the value's hash once
+// computed (hashing is frequent enough in Python to be worth keeping; -1,
+// which no hash takes, means not yet computed). Only __setstate__ replaces
+// the value, and it replaces the whole record, hash included.
+struct PyDecimal {
+  zol::decimal::Decimal value;
+  mutable std::int64_t hash = -1;
+};
+
 template <>
-struct BoundClass<zol::decimal::Decimal> {
+struct BoundClass<PyDecimal> {
   static constexpr ClassId kId = ClassId::kDecimal;
   static constexpr const char* kName = "Decimal";
 };
+
+inline bool is_decimal(PyObject* obj) { return is_instance<PyDecimal>(obj); }
+
+// decimal_value reads the value of a Decimal instance. No Python code runs
+// while __setstate__ holds its exclusive borrow, so the value is always whole.
+inline zol::decimal::Decimal decimal_value(PyObject* obj) {
+  return instance_of<PyDecimal>(obj)->value.value;
+}
+
+// new_decimal returns a new Decimal instance holding `value`.
+inline Ref new_decimal(zol::decimal::Decimal value) { return make_instance(PyDecimal{value}); }
 
 // Why a Python value did not become a decimal.
 struct DecimalConversionFailure {
@@ -49,7 +69,7 @@ template <>
 struct Converter<zol::decimal::Decimal> {
   static constexpr const char* kTypeName = "Decimal";
   static Converted<zol::decimal::Decimal> from_py(PyObject* obj);
-  static Ref to_py(zol::decimal::Decimal value) { return make_instance(value); }
+  static Ref to_py(zol::decimal::Decimal value) { return new_decimal(value); }
 };
 
 // A parameter that takes only Decimal instances.
@@ -67,7 +87,7 @@ template <>
 struct Converter<zol::decimal::UnscaledI128> {
   static constexpr const char* kTypeName = "Decimal";
   static Converted<zol::decimal::UnscaledI128> from_py(PyObject* obj);
-  static Ref to_py(zol::decimal::UnscaledI128 value) { return make_instance(value.value()); }
+  static Ref to_py(zol::decimal::UnscaledI128 value) { return new_decimal(value.value()); }
 };
 
 }  // namespace zol::py

@@ -19,11 +19,10 @@ constexpr const char* kIntegerTooLarge =
 // read_value copies the value of a Decimal instance; a value that is being
 // replaced (inside __setstate__) cannot be read.
 std::expected<Decimal, ConvertError> read_value(PyObject* obj) {
-  const Instance<Decimal>* inst = instance_of<Decimal>(obj);
-  if (inst->borrow == kExclusive) {
+  if (instance_of<PyDecimal>(obj)->borrow == kExclusive) {
     return std::unexpected(ConvertError{PyExc_RuntimeError, "Already mutably borrowed"});
   }
-  return inst->value;
+  return decimal_value(obj);
 }
 
 // Reads a Python int into 128 signed bits; false when it does not fit.
@@ -82,9 +81,7 @@ std::expected<Decimal, Failure> from_float_value(PyObject* obj) {
 }  // namespace
 
 std::expected<Decimal, Failure> decimal_from_python(PyObject* obj) {
-  // No Python code runs while __setstate__ holds its exclusive borrow, so a
-  // Decimal's value can always be read here.
-  if (is_instance<Decimal>(obj)) return instance_of<Decimal>(obj)->value;
+  if (is_decimal(obj)) return decimal_value(obj);
   if (PyUnicode_Check(obj)) return from_text(obj);
   if (PyFloat_Check(obj)) return from_float_value(obj);
   if (PyLong_Check(obj)) {
@@ -128,7 +125,7 @@ Converted<Decimal> Converter<Decimal>::from_py(PyObject* obj) {
 }
 
 Converted<DecimalInstance> Converter<DecimalInstance>::from_py(PyObject* obj) {
-  if (!is_instance<Decimal>(obj)) return std::unexpected(wrong_type(obj, kTypeName));
+  if (!is_decimal(obj)) return std::unexpected(wrong_type(obj, kTypeName));
   auto value = read_value(obj);
   if (!value) return std::unexpected(std::move(value.error()));
   return DecimalInstance{*value};

@@ -51,12 +51,4 @@ Decimal read_state(std::span<const std::uint8_t> bytes) {
   return from_state(state);
 }
 
-std::int64_t hash_value(Decimal d) {
-  const DecimalState s = to_state(normalize(d));
-  std::uint64_t h = 0;
-  for (int i = 0; i < 8; ++i) h = (h << 8) | std::uint8_t(s[std::size_t(i)] ^ s[std::size_t(i) + 8]);
-  if (h >= ~std::uint64_t(1)) return -2;
-  return static_cast<std::int64_t>(h);
-}
-
 }  // namespace zol::decimal

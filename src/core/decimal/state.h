@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 
@@ -32,7 +33,22 @@ Decimal read_state(std::span<const std::uint8_t> bytes);
 // (trailing fractional zeros removed, zero positive at scale 0), its first 8
 // bytes XORed with its last 8, read as a big-endian unsigned 64-bit integer
 // and reinterpreted as signed, with -1 (and -2) reported as -2. Equal numbers
-// hash alike whatever their scale; hash_value(1) is 16777216.
-std::int64_t hash_value(Decimal d);
+// hash alike whatever their scale; hash_value(1) is 16777216. Inline because
+// Python hashes decimals often and the common case needs no normalizing.
+inline std::int64_t hash_value(Decimal d) {
+  if (d.is_zero()) {
+    d = kZero;
+  } else if (d.scale() != 0 && (d.mantissa_high32() != 0 || d.mantissa_low64() % 10 == 0)) {
+    d = normalize(d);
+  }
+  // The state's first 8 bytes, read little-endian, are flags | lo32 << 32 and
+  // its last 8 are mid32 | hi32 << 32; the hash reads their XOR big-endian.
+  const std::uint64_t lo = d.mantissa_low64();
+  const std::uint64_t first = std::uint64_t(d.flags()) | (lo << 32);
+  const std::uint64_t last = (lo >> 32) | (std::uint64_t(d.mantissa_high32()) << 32);
+  const std::uint64_t h = std::byteswap(first ^ last);
+  if (h >= ~std::uint64_t(1)) return -2;
+  return static_cast<std::int64_t>(h);
+}
 
 }  // namespace zol::decimal

@@ -15,15 +15,17 @@ Decimal normalize(Decimal d) {
   if (d.is_zero()) return kZero;
   u128 m = d.mantissa();
   std::uint32_t s = d.scale();
-  if (s == 0 || m % 10 != 0) return d;
+  if (s == 0) return d;
   if (m >> 64 == 0) {
     auto m64 = static_cast<std::uint64_t>(m);
+    if (m64 % 10 != 0) return d;
     while (s > 0 && m64 % 10 == 0) {
       m64 /= 10;
       --s;
     }
     m = m64;
   } else {
+    if (m % 10 != 0) return d;
     while (s > 0 && m % 10 == 0) {
       m /= 10;
       --s;
