@@ -385,6 +385,13 @@ def test_setstate_normalizes(flags, mantissa, text):
     assert str(d) == text
 
 
+def test_setstate_replaces_the_hash_too():
+    d = Decimal(1)
+    assert hash(d) == 16777216
+    d.__setstate__(Decimal("2.50").__getstate__())
+    assert str(d) == "2.50" and hash(d) == hash(Decimal("2.5"))
+
+
 def test_setstate_rejects_bad_states_and_leaves_the_value():
     d = Decimal("2.5")
     with pytest.raises(TypeError) as info:
