@@ -114,7 +114,16 @@ unsigned chunk_limit(u128 divisor) { return (divisor >> 64) == 0 ? 19 : 9; }
 // divide_in_place replaces n by n / d and returns n % d; uses the 128-by-64
 // hardware division when the divisor allows it.
 u128 divide_in_place(u128& n, u128 d) {
-  if ((d >> 64) == 0) return detail::divmod_u64(n, static_cast<std::uint64_t>(d));
+  if ((d >> 64) == 0) {
+    const auto d64 = static_cast<std::uint64_t>(d);
+    const auto hi = static_cast<std::uint64_t>(n >> 64);
+    if (hi < d64) {  // the quotient fits 64 bits: one hardware division
+      std::uint64_t r;
+      n = detail::div_128_by_64(hi, static_cast<std::uint64_t>(n), d64, &r);
+      return r;
+    }
+    return detail::divmod_u64(n, d64);
+  }
   const u128 r = n % d;
   n /= d;
   return r;
@@ -165,29 +174,37 @@ DecimalResult<Decimal> div(Decimal a, Decimal b) {
   // yields exactly the digits of the one-digit-at-a-time rule.
   while (r != 0 && scale < kMaxScale) {
     unsigned c = std::min(kMaxScale - scale, chunk_limit(d));
-    while (c > 0 && q > kMaxBeforeShift[c]) --c;
+    if (q != 0) {
+      // q >= 2^(width-1): no c of (97 - width) * log10(2) or more digits fits.
+      const unsigned bound = (97 - detail::bit_width(q)) * 30103u / 100000u + 1;
+      c = std::min(c, bound);
+      while (c > 0 && q > kMaxBeforeShift[c]) --c;
+    }
     if (c == 0) break;
     u128 t = r * pow10(c);
-    u128 tail_rem = divide_in_place(t, d);
-    u128 next = q * pow10(c) + t;
-    if (next > kMaxMantissa) {
+    u128 tail_rem = divide_in_place(t, d);  // t becomes the next c digits (< 10^c)
+    bool full = false;                      // the next digit would leave 96 bits
+    if (q * pow10(c) + t > kMaxMantissa) {
       // c - 1 digits always fit: q * 10^(c-1) plus a (c-1)-digit tail stays
       // below (q + 1) * 10^(c-1) <= 2^96 / 10 + 10^(c-1).
       if (--c == 0) break;
       t = r * pow10(c);
       tail_rem = divide_in_place(t, d);
-      next = q * pow10(c) + t;
+      full = true;
     }
+    auto digits = static_cast<std::uint64_t>(t);
     r = tail_rem;
     if (r == 0) {
-      // The expansion ended inside this step; its last digit is non-zero.
-      while (next % 10 == 0) {
-        next /= 10;
+      // The expansion ended inside this step, on a non-zero digit: drop the
+      // zeros after it, which the one-digit rule would never have produced.
+      while (digits % 10 == 0) {
+        digits /= 10;
         --c;
       }
     }
-    q = next;
+    q = q * pow10(c) + digits;
     scale += c;
+    if (full) break;
   }
   if (r != 0) {
     // r < d < 2^96, so 2r fits.
