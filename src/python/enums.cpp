@@ -1,8 +1,25 @@
 // zol_python.common.enums: enumerations shared by requests and state.
+#include "enums.h"
+
+#include "bind/class_builder.h"
 #include "submodules.h"
 
 namespace zol::py {
+namespace {
 
-void register_enums(Module& /*module*/) {}
+using primitives::OrderSide;
+
+zol::Result<OrderSide> make_order_side(std::string_view name) {
+  return primitives::parse_order_side(name);
+}
+
+}  // namespace
+
+void register_enums(Module& module) {
+  ClassBuilder<OrderSide>()
+      .constructor<&make_order_side, "name">()
+      .enumeration({{"Bid", OrderSide::kBid}, {"Ask", OrderSide::kAsk}})
+      .add_to(module);
+}
 
 }  // namespace zol::py

@@ -8,9 +8,6 @@
 namespace zol::py {
 
 template <>
-struct BoundClass<zol::H256> {
-  static constexpr ClassId kId = ClassId::kH256;
-  static constexpr const char* kName = "H256";
-};
+struct BoundClass<zol::H256> : BoundAs<ClassId::kH256, "H256"> {};
 
 }  // namespace zol::py

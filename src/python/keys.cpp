@@ -1,8 +1,178 @@
 // zol_python.common.state.keys: the verified-state keys.
+#include "keys.h"
+
+#include "bind/class_builder.h"
+#include "byte_values.h"
+#include "common.h"
+#include "h256.h"
+#include "keys/key_codec.h"
+#include "keys/key_debug.h"
+#include "keys/key_hash.h"
 #include "submodules.h"
 
 namespace zol::py {
+namespace {
 
-void register_keys(Module& /*module*/) {}
+using namespace zol::keys;
+using primitives::Bytes25;
+using primitives::ProductSymbol;
+using primitives::TraderAddress;
+
+// The members every key class shares: encode_key, decode_key, repr, ==, <,
+// record hash and deep copy.
+template <class K>
+H256 encode(const K& self) {
+  return keys::encode_key(self);
+}
+template <class K>
+zol::Result<K> decode(H256 value) {
+  return keys::decode_key<K>(value);
+}
+template <class K>
+std::string debug_text(const K& key) {
+  return keys::debug_form(key);
+}
+template <class K>
+void hash_input(SipHasher13& hasher, const K& key) {
+  keys::hash_append(hasher, key);
+}
+
+template <class K>
+ClassBuilder<K>& common_members(ClassBuilder<K>& builder) {
+  return builder.def(method<"encode_key", &encode<K>>())
+      .def(class_method<"decode_key", &decode<K>, "value">())
+      .template repr<&debug_text<K>>()
+      .structural_eq(/*ordered=*/true)
+      .template record_hash<&hash_input<K>>()
+      .deep_copy();
+}
+
+// --- constructors, properties and conversions ------------------------------
+
+TraderKey make_trader_key(TraderAddress inner) { return {inner}; }
+
+StrategyKey make_strategy_key(TraderAddress trader_address, StrategyIdHash strategy_id_hash) {
+  return {trader_address, strategy_id_hash};
+}
+template <class K>
+TraderAddress trader_address(const K& self) {
+  return self.trader_address;
+}
+template <class K>
+StrategyIdHash strategy_id_hash(const K& self) {
+  return self.strategy_id_hash;
+}
+zol::Result<StrategyIdHash> generate_strategy_id_hash(std::string_view strategy_id) {
+  return strategy_id_hash_of_name(strategy_id);
+}
+PositionKey strategy_as_position_key(const StrategyKey& self, ProductSymbol symbol) {
+  return as_position_key(self, symbol);
+}
+
+PositionKey make_position_key(TraderAddress trader_address, StrategyIdHash strategy_id_hash,
+                              ProductSymbolArg symbol) {
+  return {trader_address, strategy_id_hash, symbol.value};
+}
+template <class K>
+ProductSymbol symbol(const K& self) {
+  return self.symbol;
+}
+StrategyKey position_as_strategy_key(const PositionKey& self) { return as_strategy_key(self); }
+
+BookOrderKey make_book_order_key(ProductSymbolArg symbol, Bytes25 order_hash) {
+  return {symbol.value, order_hash};
+}
+Bytes25 order_hash(const BookOrderKey& self) { return self.order_hash; }
+
+PriceKey make_price_key(ProductSymbolArg symbol, Bytes25 index_price_hash) {
+  return {symbol.value, index_price_hash};
+}
+Bytes25 index_price_hash(const PriceKey& self) { return self.index_price_hash; }
+
+InsuranceFundKey make_insurance_fund_key() { return {}; }
+
+StatsKey make_stats_key(TraderAddress trader) { return {trader}; }
+TraderAddress stats_trader(const StatsKey& self) { return self.trader; }
+TraderKey stats_as_trader_key(const StatsKey& self) { return as_trader_key(self); }
+
+SignerKey make_signer_key(TraderAddress inner) { return {{inner}}; }
+
+InsuranceFundContributionKey make_contribution_key(TraderAddress inner) { return {{inner}}; }
+
+EpochMetadataKey make_epoch_metadata_key(std::uint64_t epoch_id) { return {epoch_id}; }
+std::uint64_t epoch_id(const EpochMetadataKey& self) { return self.epoch_id; }
+
+}  // namespace
+
+void register_keys(Module& module) {
+  {
+    ClassBuilder<TraderKey> b;
+    b.constructor<&make_trader_key, "inner">();
+    common_members(b).add_to(module);
+  }
+  {
+    ClassBuilder<StrategyKey> b;
+    b.constructor<&make_strategy_key, "trader_address", "strategy_id_hash">()
+        .property(property<"trader_address", &trader_address<StrategyKey>>())
+        .property(property<"strategy_id_hash", &strategy_id_hash<StrategyKey>>())
+        .def(static_method<"generate_strategy_id_hash", &generate_strategy_id_hash,
+                           "strategy_id">())
+        .def(method<"as_position_key", &strategy_as_position_key, "symbol">());
+    common_members(b).add_to(module);
+  }
+  {
+    ClassBuilder<PositionKey> b;
+    b.constructor<&make_position_key, "trader_address", "strategy_id_hash", "symbol">()
+        .property(property<"trader_address", &trader_address<PositionKey>>())
+        .property(property<"strategy_id_hash", &strategy_id_hash<PositionKey>>())
+        .property(property<"symbol", &symbol<PositionKey>>())
+        .def(method<"as_strategy_key", &position_as_strategy_key>());
+    common_members(b).add_to(module);
+  }
+  {
+    ClassBuilder<BookOrderKey> b;
+    b.constructor<&make_book_order_key, "symbol", "order_hash">()
+        .property(property<"symbol", &symbol<BookOrderKey>>())
+        .property(property<"order_hash", &order_hash>());
+    common_members(b).add_to(module);
+  }
+  {
+    ClassBuilder<PriceKey> b;
+    b.constructor<&make_price_key, "symbol", "index_price_hash">()
+        .property(property<"symbol", &symbol<PriceKey>>())
+        .property(property<"index_price_hash", &index_price_hash>());
+    common_members(b).add_to(module);
+  }
+  {
+    ClassBuilder<InsuranceFundKey> b;
+    b.constructor<&make_insurance_fund_key>();
+    common_members(b).add_to(module);
+  }
+  {
+    ClassBuilder<StatsKey> b;
+    b.constructor<&make_stats_key, "trader">()
+        .property(property<"trader", &stats_trader>())
+        .def(method<"as_trader_key", &stats_as_trader_key>());
+    common_members(b).add_to(module);
+  }
+  {
+    ClassBuilder<SignerKey> b;
+    b.constructor<&make_signer_key, "inner">();
+    common_members(b).add_to(module);
+  }
+  // SpecsKey and TradableProductKey are registered here, in this order, by
+  // the specification area once their payloads exist.
+  {
+    ClassBuilder<InsuranceFundContributionKey> b;
+    b.constructor<&make_contribution_key, "inner">();
+    common_members(b).add_to(module);
+  }
+  {
+    ClassBuilder<EpochMetadataKey> b;
+    b.constructor<&make_epoch_metadata_key, "epoch_id">()
+        .property(property<"epoch_id", &epoch_id>());
+    common_members(b).add_to(module);
+  }
+}
 
 }  // namespace zol::py

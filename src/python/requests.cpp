@@ -1,8 +1,30 @@
 // zol_python.common.requests: operator requests.
+#include "requests.h"
+
+#include "bind/class_builder.h"
 #include "submodules.h"
 
 namespace zol::py {
+namespace {
 
-void register_requests(Module& /*module*/) {}
+using primitives::StampedTimeValue;
+
+StampedTimeValue make_advance_time(std::uint64_t value, std::int64_t timestamp) {
+  return {value, timestamp};
+}
+std::uint64_t time_value(const StampedTimeValue& self) { return self.value; }
+std::int64_t time_stamp(const StampedTimeValue& self) { return self.timestamp; }
+
+}  // namespace
+
+void register_requests(Module& module) {
+  // Requests compare by identity and have no deep copy.
+  ClassBuilder<StampedTimeValue>()
+      .constructor<&make_advance_time, "value", "timestamp">()
+      .property(property<"value", &time_value>())
+      .property(property<"timestamp", &time_stamp>())
+      .repr<static_cast<std::string (*)(const StampedTimeValue&)>(&primitives::debug_form)>()
+      .add_to(module);
+}
 
 }  // namespace zol::py

@@ -28,18 +28,10 @@
 #include "bind/args.h"
 #include "bind/convert.h"
 #include "bind/errors.h"
+#include "bind/fixed_string.h"
 #include "bind/instance.h"
 
 namespace zol::py {
-
-template <std::size_t N>
-struct FixedString {
-  char chars[N]{};
-  constexpr FixedString(const char (&text)[N]) {
-    for (std::size_t i = 0; i < N; ++i) chars[i] = text[i];
-  }
-  constexpr std::string_view view() const { return {chars, N - 1}; }
-};
 
 enum class Receiver { kSelf, kClass, kNone };
 

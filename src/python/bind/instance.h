@@ -1,12 +1,9 @@
 // Instances of bound classes: `{PyObject_HEAD; borrow state; T value;}`.
 //
 // Each bound core record T names its Python class once, in a BoundClass<T>
-// specialisation next to its registration file:
+// specialisation in the header of its registration file:
 //
-//   template <> struct BoundClass<zol::H256> {
-//     static constexpr ClassId kId = ClassId::kH256;
-//     static constexpr const char* kName = "H256";
-//   };
+//   template <> struct BoundClass<zol::H256> : BoundAs<ClassId::kH256, "H256"> {};
 //
 // Records hold no Python references, so bound types do not take part in
 // garbage collection.
@@ -21,6 +18,7 @@
 #include <utility>
 
 #include "bind/errors.h"
+#include "bind/fixed_string.h"
 #include "bind/ref.h"
 #include "bind/registry.h"
 
@@ -28,6 +26,13 @@ namespace zol::py {
 
 template <class T>
 struct BoundClass;  // specialised once per bound record
+
+// BoundAs supplies the two members of a BoundClass specialisation.
+template <ClassId Id, FixedString Name>
+struct BoundAs {
+  static constexpr ClassId kId = Id;
+  static constexpr const char* kName = Name.chars;
+};
 
 template <class T>
 concept Bound = requires {

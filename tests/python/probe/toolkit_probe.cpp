@@ -38,16 +38,10 @@ enum class ProbeKind : std::uint8_t { kAlpha = 0, kBeta = 1 };
 namespace zol::py {
 
 template <>
-struct BoundClass<probe::Probe> {
-  static constexpr ClassId kId = ClassId::kToolkitProbe;
-  static constexpr const char* kName = "Probe";
-};
+struct BoundClass<probe::Probe> : BoundAs<ClassId::kToolkitProbe, "Probe"> {};
 
 template <>
-struct BoundClass<probe::ProbeKind> {
-  static constexpr ClassId kId = ClassId::kToolkitProbeKind;
-  static constexpr const char* kName = "ProbeKind";
-};
+struct BoundClass<probe::ProbeKind> : BoundAs<ClassId::kToolkitProbeKind, "ProbeKind"> {};
 
 namespace {
 

@@ -1,0 +1,86 @@
+// RunOnce<T>: a value built at most once per object, on first use, and
+// read under a shared lock afterwards.
+//
+// The first caller runs the initialiser; concurrent callers wait for it. If
+// the initialiser throws, the cell stays failed for good: that caller gets
+// the original exception (as InternalError) and every later caller an
+// InternalError saying the one-time initialisation failed earlier, even if
+// whatever made it fail has been fixed since. The value never changes after
+// initialisation, so nothing ever takes the write side of the lock.
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+
+#include "base/internal_error.h"
+
+namespace zol::context {
+
+template <class T>
+class RunOnce {
+ public:
+  // Reader holds shared access to the value for its lifetime.
+  class Reader {
+   public:
+    const T& operator*() const { return *value_; }
+    const T* operator->() const { return value_; }
+
+   private:
+    friend class RunOnce;
+    Reader(std::shared_mutex& mutex, const T& value) : lock_(mutex), value_(&value) {}
+    std::shared_lock<std::shared_mutex> lock_;
+    const T* value_;  // borrowed from the cell, which outlives the reader
+  };
+
+  // `what` names the value in the message given after a failed start.
+  RunOnce(std::function<T()> init, std::string what)
+      : init_(std::move(init)), what_(std::move(what)) {}
+  RunOnce(const RunOnce&) = delete;  // readers point into the cell
+  RunOnce& operator=(const RunOnce&) = delete;
+
+  // get returns read access to the value, building it first if needed.
+  // Throws InternalError when the initialiser fails or failed before.
+  Reader get() {
+    if (state_.load(std::memory_order_acquire) != State::kReady) initialise();
+    return Reader(rw_, *value_);
+  }
+
+ private:
+  enum class State { kEmpty, kReady, kFailed };
+
+  void initialise() {
+    std::lock_guard<std::mutex> guard(init_mutex_);
+    switch (state_.load(std::memory_order_relaxed)) {
+      case State::kReady: return;
+      case State::kFailed:
+        internal_failure("The one-time initialisation of the " + what_ +
+                         " failed earlier: " + failure_);
+      case State::kEmpty: break;
+    }
+    try {
+      value_.emplace(init_());
+    } catch (const std::exception& e) {
+      failure_ = e.what();
+      state_.store(State::kFailed, std::memory_order_release);
+      if (dynamic_cast<const InternalError*>(&e) != nullptr) throw;
+      internal_failure(failure_);
+    }
+    state_.store(State::kReady, std::memory_order_release);
+  }
+
+  std::function<T()> init_;
+  std::string what_;
+  std::mutex init_mutex_;  // serialises the first use
+  std::atomic<State> state_{State::kEmpty};
+  std::shared_mutex rw_;   // readers share it; never taken exclusively
+  std::optional<T> value_;
+  std::string failure_;    // message of the failed initialisation
+};
+
+}  // namespace zol::context

@@ -1,0 +1,42 @@
+// UTF-8 helpers shared by the byte values and the operator context.
+//
+// Short texts read back from stored bytes may hold any bytes; they are
+// decoded leniently, each maximal invalid subpart becoming one U+FFFD, so the
+// same stored bytes give the same text on every node.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zol::primitives {
+
+// is_valid_utf8 returns true when `text` is well-formed UTF-8 (no surrogates,
+// no overlong forms, nothing above U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+// utf8_sequence_length returns the length of the well-formed UTF-8 sequence
+// that starts at `text[i]`, or 0 when none starts there. Requires i < size.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t i);
+
+// Utf8Fault locates the first ill-formed sequence of a text.
+struct Utf8Fault {
+  std::size_t valid_up_to;  // bytes before the fault, all well-formed
+  std::size_t error_len;    // length of the maximal bad subpart (1..3), 0
+                            // when the text merely ends inside a sequence
+};
+
+// first_utf8_fault returns the first fault of `text`, or valid_up_to ==
+// text.size() when the text is well-formed.
+Utf8Fault first_utf8_fault(std::string_view text);
+
+// decode_utf8_lossy returns `bytes` as UTF-8 text, replacing each maximal
+// subpart of an ill-formed sequence with U+FFFD.
+std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes);
+
+// append_utf8 appends the UTF-8 encoding of the code point `code`
+// (which must be a scalar value).
+void append_utf8(std::string& out, char32_t code);
+
+}  // namespace zol::primitives

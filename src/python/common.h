@@ -1,0 +1,35 @@
+// The Python classes of zol_python.common (ProductSymbol, TokenSymbol,
+// OperatorContext) and the product-symbol argument that key and request
+// constructors share.
+#pragma once
+
+#include "bind/convert.h"
+#include "bind/instance.h"
+#include "context/application_context.h"
+#include "primitives/product_symbol.h"
+#include "primitives/token_symbol.h"
+
+namespace zol::py {
+
+template <>
+struct BoundClass<primitives::ProductSymbol> : BoundAs<ClassId::kProductSymbol, "ProductSymbol"> {};
+
+template <>
+struct BoundClass<primitives::TokenSymbol> : BoundAs<ClassId::kTokenSymbol, "TokenSymbol"> {};
+
+template <>
+struct BoundClass<context::ApplicationContext> : BoundAs<ClassId::kOperatorContext, "OperatorContext"> {};
+
+// A product symbol given as a ProductSymbol instance (whose text is parsed
+// again) or as a str; parse failures raise ZolCommonError.
+struct ProductSymbolArg {
+  primitives::ProductSymbol value;
+};
+
+template <>
+struct Converter<ProductSymbolArg> {
+  static constexpr const char* kTypeName = "ProductSymbol";
+  static Converted<ProductSymbolArg> from_py(PyObject* obj);
+};
+
+}  // namespace zol::py
