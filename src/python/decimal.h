@@ -26,10 +26,7 @@ struct PyDecimal {
 };
 
 template <>
-struct BoundClass<PyDecimal> {
-  static constexpr ClassId kId = ClassId::kDecimal;
-  static constexpr const char* kName = "Decimal";
-};
+struct BoundClass<PyDecimal> : BoundAs<ClassId::kDecimal, "Decimal"> {};
 
 inline bool is_decimal(PyObject* obj) { return is_instance<PyDecimal>(obj); }
 
