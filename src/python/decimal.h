@@ -1,0 +1,90 @@
+// The Python class of the decimal, and the conversions every registration
+// file uses for decimal and recorded-amount arguments.
+//
+//   Converter<Decimal>        a Decimal, str, int or float (tried in that
+//                             order); a failure is an argument error (TypeError
+//                             "argument 'name': Invalid value for decimal").
+//   Converter<DecimalInstance> only a Decimal instance.
+//   Converter<UnscaledI128>   as Converter<Decimal>, then recorded (6 places,
+//                             truncated, normalized, capped); back to Python
+//                             as a new Decimal.
+#pragma once
+
+#include "bind/convert.h"
+#include "bind/instance.h"
+#include "decimal/decimal.h"
+
+namespace zol::py {
+
+// The record behind a Python Decimal: its value, and the value's hash once
+// computed (hashing is frequent enough in Python to be worth keeping; -1,
+// which no hash takes, means not yet computed). Only __setstate__ replaces
+// the value, and it replaces the whole record, hash included.
+struct PyDecimal {
+  zol::decimal::Decimal value;
+  mutable std::int64_t hash = -1;
+};
+
+template <>
+struct BoundClass<PyDecimal> : BoundAs<ClassId::kDecimal, "Decimal"> {};
+
+inline bool is_decimal(PyObject* obj) { return is_instance<PyDecimal>(obj); }
+
+// decimal_value reads the value of a Decimal instance. No Python code runs
+// while __setstate__ holds its exclusive borrow, so the value is always whole.
+inline zol::decimal::Decimal decimal_value(PyObject* obj) {
+  return instance_of<PyDecimal>(obj)->value.value;
+}
+
+// new_decimal returns a new Decimal instance holding `value`.
+inline Ref new_decimal(zol::decimal::Decimal value) { return make_instance(PyDecimal{value}); }
+
+// Why a Python value did not become a decimal.
+struct DecimalConversionFailure {
+  // The decimal error to report (kInvalidValue or kUnsupportedType), unless
+  // `internal` is set: an integer of magnitude 2^96 or more, which the
+  // decimal cannot hold and which is reported as an internal failure.
+  zol::decimal::DecimalErrorKind kind;
+  bool internal = false;
+};
+
+// decimal_from_python converts `obj` (borrowed) by the rules of the Decimal
+// constructor: a Decimal as it is; a str as plain, else scientific text; an
+// int (or object with __index__) that fits 128 signed bits as that integer;
+// anything with a float value (floats, __float__, larger ints) through the
+// float conversion; nothing else. Sets no Python error.
+std::expected<zol::decimal::Decimal, DecimalConversionFailure> decimal_from_python(PyObject* obj);
+
+// raise_decimal_failure raises DecimalError (or the internal-error exception)
+// for `failure`.
+[[noreturn, gnu::cold]] void raise_decimal_failure(DecimalConversionFailure failure);
+
+// raise_decimal_error raises DecimalError with the message of `error`.
+[[noreturn, gnu::cold]] void raise_decimal_error(zol::decimal::DecimalError error);
+
+template <>
+struct Converter<zol::decimal::Decimal> {
+  static constexpr const char* kTypeName = "Decimal";
+  static Converted<zol::decimal::Decimal> from_py(PyObject* obj);
+  static Ref to_py(zol::decimal::Decimal value) { return new_decimal(value); }
+};
+
+// A parameter that takes only Decimal instances.
+struct DecimalInstance {
+  zol::decimal::Decimal value;
+};
+
+template <>
+struct Converter<DecimalInstance> {
+  static constexpr const char* kTypeName = "Decimal";
+  static Converted<DecimalInstance> from_py(PyObject* obj);
+};
+
+template <>
+struct Converter<zol::decimal::UnscaledI128> {
+  static constexpr const char* kTypeName = "Decimal";
+  static Converted<zol::decimal::UnscaledI128> from_py(PyObject* obj);
+  static Ref to_py(zol::decimal::UnscaledI128 value) { return new_decimal(value.value()); }
+};
+
+}  // namespace zol::py
