@@ -12,7 +12,7 @@ CORE_BENCH_DIR := build/core-bench
 .PHONY: run test test-core test-python bench bench-core bench-python deps venv module clean
 
 run: module
-	$(VPY) examples/tree_words.py
+	$(VPY) examples/state_walkthrough.py
 
 test: test-core test-python
 
