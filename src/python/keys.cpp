@@ -161,7 +161,7 @@ void register_keys(Module& module) {
     common_members(b).add_to(module);
   }
   // SpecsKey and TradableProductKey are registered here, in this order, by
-  // the specification area once their payloads exist.
+  // the product-specs area once their payloads exist.
   {
     ClassBuilder<InsuranceFundContributionKey> b;
     b.constructor<&make_contribution_key, "inner">();

@@ -69,7 +69,7 @@ template <> Result<EpochMetadataKey> decode_key<EpochMetadataKey>(const H256& ke
 // extracting the trader address" (bytes 22-31).
 [[nodiscard]] Result<TraderAddress> decode_bytes21_key(const H256& key, std::uint8_t discriminant);
 
-// --- frames of the specification and tradable-product keys ----------------
+// --- frames of the specs and tradable-product keys -------------------------
 
 // Payload widths the two decoders read.
 inline constexpr std::size_t kSpecsKeyPayloadBytes = 30;

@@ -5,8 +5,8 @@
 // end (key_codec.h). Fields below are in declaration order, which governs
 // equality, the order `<` and the record hash input; it is not always the
 // byte order of the key (PositionKey puts its symbol first in the bytes).
-// The specification and tradable-product keys share only the frame rules
-// here; their payloads belong to the specification area.
+// The specs and tradable-product keys share only the frame rules
+// here; their payloads belong to the product-specs area.
 #pragma once
 
 #include <array>

@@ -25,7 +25,7 @@ PyTypeObject* create_type(ClassStorage* storage, const char* name, ClassId id,
 
   // Created under its dotted name, so CPython sets __module__ itself; then
   // tp_name is pointed at the bare name inside the same type-owned copy of
-  // the spec name, which keeps messages and repr()s short.
+  // the dotted name, which keeps messages and repr()s short.
   const std::string dotted = module.dotted_name() + "." + name;
   PyType_Spec spec{dotted.c_str(), static_cast<int>(basic_size), 0,
                    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE, storage->slots.data()};
