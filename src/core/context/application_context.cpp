@@ -6,21 +6,21 @@
 
 #include "base/error.h"
 #include "base/internal_error.h"
-#include "primitives/utf8.h"
+#include "base/utf8.h"
 
 namespace zol::context {
 namespace {
 
 std::string deployment_name() {
   const char* raw = std::getenv("CONTRACT_DEPLOYMENT");
-  if (raw == nullptr || !primitives::is_valid_utf8(raw)) return std::string(kDefaultDeployment);
+  if (raw == nullptr || !is_valid_utf8(raw)) return std::string(kDefaultDeployment);
   return raw;
 }
 
 std::filesystem::path config_directory() {
   const char* raw = std::getenv("APP_CONFIG");
   if (raw == nullptr) internal_failure("APP_CONFIG not set: " + Error::env_var_not_found().message());
-  if (!primitives::is_valid_utf8(raw))
+  if (!is_valid_utf8(raw))
     internal_failure("APP_CONFIG not set: " + Error::env_var_not_unicode(raw).message());
   return raw;
 }

@@ -1,6 +1,6 @@
 #include "primitives/hex_reader.h"
 
-#include "primitives/utf8.h"
+#include "base/utf8.h"
 
 namespace zol::primitives {
 namespace {

@@ -3,7 +3,7 @@
 #include "base/debug_format.h"
 #include "base/internal_error.h"
 #include "primitives/symbol_charset.h"
-#include "primitives/utf8.h"
+#include "base/utf8.h"
 
 namespace zol::primitives {
 namespace {

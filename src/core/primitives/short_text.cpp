@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/internal_error.h"
-#include "primitives/utf8.h"
+#include "base/utf8.h"
 
 namespace zol::primitives {
 

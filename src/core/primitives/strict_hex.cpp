@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "primitives/utf8.h"
+#include "base/utf8.h"
 
 namespace zol::primitives {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "base/debug_format.h"
 #include "primitives/symbol_charset.h"
-#include "primitives/utf8.h"
+#include "base/utf8.h"
 
 namespace zol::primitives {
 namespace {

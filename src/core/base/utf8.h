@@ -1,4 +1,4 @@
-// UTF-8 helpers shared by the byte values and the operator context.
+// UTF-8 helpers: validation, sequence lengths, lossy decoding, encoding.
 //
 // Short texts read back from stored bytes may hold any bytes; they are
 // decoded leniently, each maximal invalid subpart becoming one U+FFFD, so the
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace zol::primitives {
+namespace zol {
 
 // is_valid_utf8 returns true when `text` is well-formed UTF-8 (no surrogates,
 // no overlong forms, nothing above U+10FFFF).
@@ -39,4 +39,4 @@ std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes);
 // (which must be a scalar value).
 void append_utf8(std::string& out, char32_t code);
 
-}  // namespace zol::primitives
+}  // namespace zol

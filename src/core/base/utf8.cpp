@@ -1,6 +1,6 @@
-#include "primitives/utf8.h"
+#include "base/utf8.h"
 
-namespace zol::primitives {
+namespace zol {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -116,4 +116,4 @@ void append_utf8(std::string& out, char32_t code) {
   }
 }
 
-}  // namespace zol::primitives
+}  // namespace zol
