@@ -40,12 +40,12 @@ def test_top_level_registration_order_and_doc():
 
 
 def test_all_lists_exactly_the_members_in_registration_order():
-    common = zol_python.common
-    submodules = ["requests", "enums", "state", "transactions", "specs", "accounting"]
-    assert common.__all__[: len(submodules)] == submodules
-    assert common.__all__[-1] == "ZolCommonError"
+    assert zol_python.common.__all__ == [
+        "requests", "enums", "state", "transactions", "specs", "accounting",
+        "get_operator_context", "ProductSymbol", "TokenSymbol", "OperatorContext", "ZolCommonError",
+    ]
     assert zol_python.h256.__all__ == ["H256", "H256Error"]
-    assert zol_python.decimal.__all__[-1] == "DecimalError"
+    assert zol_python.decimal.__all__ == ["Decimal", "DecimalError"]
     assert zol_python.common.requests.__all__[-1] == "intents"
     assert zol_python.common.state.__all__[-1] == "keys"
     for module in map(reach, SUBMODULES):
