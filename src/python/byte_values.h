@@ -15,13 +15,7 @@
 
 namespace zol::py {
 
-namespace detail {
-// zol_error_convert turns a core error into a ConvertError raised as
-// ZolCommonError.
-[[gnu::cold]] ConvertError zol_error_convert(const zol::Error& error);
-}  // namespace detail
-
-// TextParsedValue<T, Parse, Format>: a value read from a str by Parse and
+// TextParsedConverter<T, Parse, Format>: a value read from a str by Parse and
 // written back by Format.
 template <class T, auto Parse, auto Format>
 struct TextParsedConverter {
@@ -30,7 +24,7 @@ struct TextParsedConverter {
     Converted<std::string_view> text = Converter<std::string_view>::from_py(obj);
     if (!text) return std::unexpected(std::move(text.error()));
     zol::Result<T> value = Parse(*text);
-    if (!value) return std::unexpected(detail::zol_error_convert(value.error()));
+    if (!value) return std::unexpected(core_failure(value.error()));
     return *value;
   }
   static Ref to_py(const T& value) { return Converter<std::string_view>::to_py(Format(value)); }

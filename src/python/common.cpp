@@ -28,7 +28,7 @@ Converted<ProductSymbolArg> Converter<ProductSymbolArg>::from_py(PyObject* obj) 
     if (!text) return std::unexpected(std::move(text.error()));
     parsed = primitives::parse_product_symbol(*text);
   }
-  if (!parsed) return std::unexpected(detail::zol_error_convert(parsed.error()));
+  if (!parsed) return std::unexpected(core_failure(parsed.error()));
   return ProductSymbolArg{*parsed};
 }
 

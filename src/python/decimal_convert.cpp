@@ -2,6 +2,8 @@
 // constructor, its operators and every amount argument of other classes.
 #include "decimal.h"
 
+#include <optional>
+
 #include "base/int128.h"
 
 namespace zol::py {
@@ -16,33 +18,11 @@ using Failure = DecimalConversionFailure;
 constexpr const char* kIntegerTooLarge =
     "internal invariant failed: integer magnitude below 2^96 for decimal";
 
-// read_value copies the value of a Decimal instance; a value that is being
-// replaced (inside __setstate__) cannot be read.
-std::expected<Decimal, ConvertError> read_value(PyObject* obj) {
-  if (instance_of<PyDecimal>(obj)->borrow == kExclusive) {
-    return std::unexpected(ConvertError{PyExc_RuntimeError, "Already mutably borrowed"});
-  }
-  return decimal_value(obj);
-}
-
-// Reads a Python int into 128 signed bits; false when it does not fit.
-bool int_to_int128(PyObject* integer, zol::Int128* out) {
-  int overflow = 0;
-  const long long small = PyLong_AsLongLongAndOverflow(integer, &overflow);
-  if (overflow == 0) {
-    if (small == -1 && PyErr_Occurred()) {
-      PyErr_Clear();
-      return false;
-    }
-    *out = small;
-    return true;
-  }
-  unsigned char le[16];
-  if (!detail::read_int128(integer, /*is_signed=*/true, le)) return false;
-  zol::UInt128 v = 0;
-  for (int i = 15; i >= 0; --i) v = (v << 8) | le[i];
-  *out = static_cast<zol::Int128>(v);
-  return true;
+// Reads a Python int into 128 signed bits; nothing when it does not fit.
+std::optional<zol::Int128> int_to_int128(PyObject* integer) {
+  Converted<zol::Int128> v = Converter<zol::Int128>::from_py(integer);
+  if (!v) return std::nullopt;
+  return *v;
 }
 
 std::expected<Decimal, Failure> from_int128(zol::Int128 v) {
@@ -54,13 +34,10 @@ std::expected<Decimal, Failure> from_int128(zol::Int128 v) {
 }
 
 std::expected<Decimal, Failure> from_text(PyObject* text) {
-  Py_ssize_t size = 0;
-  const char* utf8 = PyUnicode_AsUTF8AndSize(text, &size);
-  if (utf8 == nullptr) {  // lone surrogates: not decimal text either way
-    PyErr_Clear();
-    return std::unexpected(Failure{DecimalErrorKind::kInvalidValue});
-  }
-  auto parsed = zol::decimal::parse_decimal({utf8, static_cast<std::size_t>(size)});
+  Converted<std::string_view> utf8 = Converter<std::string_view>::from_py(text);
+  // Lone surrogates have no UTF-8 form: not decimal text either way.
+  if (!utf8) return std::unexpected(Failure{DecimalErrorKind::kInvalidValue});
+  auto parsed = zol::decimal::parse_decimal(*utf8);
   if (!parsed) return std::unexpected(Failure{parsed.error().kind});
   return *parsed;
 }
@@ -85,8 +62,7 @@ std::expected<Decimal, Failure> decimal_from_python(PyObject* obj) {
   if (PyUnicode_Check(obj)) return from_text(obj);
   if (PyFloat_Check(obj)) return from_float_value(obj);
   if (PyLong_Check(obj)) {
-    zol::Int128 v;
-    if (int_to_int128(obj, &v)) return from_int128(v);
+    if (auto v = int_to_int128(obj)) return from_int128(*v);
     return from_float_value(obj);
   }
   if (PyIndex_Check(obj)) {
@@ -94,8 +70,7 @@ std::expected<Decimal, Failure> decimal_from_python(PyObject* obj) {
     if (!index) {
       PyErr_Clear();
     } else {
-      zol::Int128 v;
-      if (int_to_int128(index.get(), &v)) return from_int128(v);
+      if (auto v = int_to_int128(index.get())) return from_int128(*v);
       return from_float_value(index.get());
     }
   }
@@ -114,21 +89,18 @@ void raise_decimal_error(zol::decimal::DecimalError error) {
 Converted<Decimal> Converter<Decimal>::from_py(PyObject* obj) {
   auto value = decimal_from_python(obj);
   if (value) return *value;
-  if (value.error().internal) {
-    PyObject* internal = exception_type(ExceptionId::kInternal);
-    if (internal == nullptr) PyErr_Clear();
-    return std::unexpected(
-        ConvertError{internal != nullptr ? internal : PyExc_SystemError, kIntegerTooLarge});
-  }
+  if (value.error().internal)
+    return std::unexpected(module_failure(ExceptionId::kInternal, kIntegerTooLarge));
   const zol::decimal::DecimalError error{value.error().kind};
   return std::unexpected(ConvertError{PyExc_TypeError, std::string(error.message())});
 }
 
 Converted<DecimalInstance> Converter<DecimalInstance>::from_py(PyObject* obj) {
-  if (!is_decimal(obj)) return std::unexpected(wrong_type(obj, kTypeName));
-  auto value = read_value(obj);
-  if (!value) return std::unexpected(std::move(value.error()));
-  return DecimalInstance{*value};
+  // The bound-class converter checks the class and refuses a value that
+  // __setstate__ is replacing.
+  Converted<PyDecimal> record = Converter<PyDecimal>::from_py(obj);
+  if (!record) return std::unexpected(std::move(record.error()));
+  return DecimalInstance{record->value};
 }
 
 Converted<zol::decimal::UnscaledI128> Converter<zol::decimal::UnscaledI128>::from_py(

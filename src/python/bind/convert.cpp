@@ -13,6 +13,19 @@ ConvertError integer_out_of_range() {
   return {PyExc_OverflowError, zol::Error::try_from_int().message()};
 }
 
+ConvertError module_failure(ExceptionId id, std::string message) {
+  PyObject* type = exception_type(id);
+  if (type == nullptr) {
+    PyErr_Clear();  // converters set no error; the stand-in reports it
+    type = PyExc_SystemError;
+  }
+  return {type, std::move(message)};
+}
+
+ConvertError core_failure(const zol::Error& error) {
+  return module_failure(ExceptionId::kZolCommon, error.message());
+}
+
 Converted<std::string_view> Converter<std::string_view>::from_py(PyObject* obj) {
   if (!PyUnicode_Check(obj)) return std::unexpected(wrong_type(obj, kTypeName));
   Py_ssize_t size = 0;

@@ -46,6 +46,12 @@ struct Converter;
 // The message CPython gives for an object of the wrong class.
 [[gnu::cold]] ConvertError wrong_type(PyObject* obj, const char* expected);
 [[gnu::cold]] ConvertError integer_out_of_range();
+// A failure to be raised as one of the module's exception types. Should the
+// type itself fail to be created, SystemError stands in for it.
+[[gnu::cold]] ConvertError module_failure(ExceptionId id, std::string message);
+// The converter-side twin of raise_error: a core Error becomes
+// ZolCommonError carrying its message.
+[[gnu::cold]] ConvertError core_failure(const zol::Error& error);
 
 template <class T>
 Ref to_py(const T& value) {
