@@ -108,6 +108,13 @@ struct Converter<T> {
       }
       return std::unexpected(integer_out_of_range());
     } else {
+      int overflow = 0;  // most values fit a long long: skip the byte copy
+      const long long small = PyLong_AsLongLongAndOverflow(obj, &overflow);
+      if (overflow == 0 && !(small == -1 && PyErr_Occurred())) {
+        if (kSigned || small >= 0) return static_cast<T>(small);
+        return std::unexpected(integer_out_of_range());
+      }
+      PyErr_Clear();
       unsigned char le[16];
       if (!detail::read_int128(obj, kSigned, le)) return std::unexpected(integer_out_of_range());
       T v = 0;
