@@ -9,9 +9,11 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/hex.h"
 #include "base/internal_error.h"
+#include "base/log.h"
 #include "context/application_context.h"
 #include "decimal/decimal.h"
 #include "primitives/byte_values.h"
@@ -79,5 +81,33 @@ std::string internal_error_text(Fn&& fn) {
   }
   return "no throw";
 }
+
+// CapturedEvents installs a log sink that enables every level and keeps
+// the events ("trace: text" / "debug: text") until it goes out of scope.
+class CapturedEvents {
+ public:
+  CapturedEvents() {
+    current_ = &events_;
+    log::install_sink(&kSink);
+  }
+  ~CapturedEvents() {
+    log::install_sink(nullptr);
+    current_ = nullptr;
+  }
+  CapturedEvents(const CapturedEvents&) = delete;  // the sink points at this one
+  CapturedEvents& operator=(const CapturedEvents&) = delete;
+
+  const std::vector<std::string>& events() const { return events_; }
+
+ private:
+  static inline std::vector<std::string>* current_ = nullptr;
+  static constexpr log::LogSink kSink{
+      [](log::Level) noexcept { return true; },
+      [](log::Level level, std::string_view message) noexcept {
+        current_->push_back((level == log::Level::kTrace ? "trace: " : "debug: ") +
+                            std::string(message));
+      }};
+  std::vector<std::string> events_;
+};
 
 }  // namespace zol::accounting::testing

@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "accounting_test_support.h"
-#include "base/log.h"
 
 namespace zol::accounting {
 
@@ -198,33 +197,15 @@ TEST(Position, RecordSurface) {
   EXPECT_NE(make(kLong, "1", "2"), make(kShort, "1", "2"));
 }
 
-struct Captured {
-  log::Level level;
-  std::string message;
-};
-std::vector<Captured>* g_captured = nullptr;
-
 TEST(Position, DiagnosticEvents) {
-  std::vector<Captured> events;
-  g_captured = &events;
-  static const log::LogSink sink{
-      [](log::Level) noexcept { return true; },
-      [](log::Level level, std::string_view message) noexcept {
-        g_captured->push_back({level, std::string(message)});
-      }};
-  log::install_sink(&sink);
+  CapturedEvents captured;
   Position p = make(kLong, "2", "100");
   increase(p, dec("110"), dec("1.0"));
   decrease(p, dec("1"), dec("3"));
-  log::install_sink(nullptr);
-  g_captured = nullptr;
-
-  ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0].level, log::Level::kTrace);
-  EXPECT_EQ(events[0].message,
-            "Avg entry px: ((100 * 2) (110 + 1.0)) = 103.33333333333333333333333333");
-  EXPECT_EQ(events[1].level, log::Level::kDebug);
-  EXPECT_EQ(events[1].message, "balance is zero, closing position");
+  EXPECT_EQ(captured.events(),
+            (std::vector<std::string>{
+                "trace: Avg entry px: ((100 * 2) (110 + 1.0)) = 103.33333333333333333333333333",
+                "debug: balance is zero, closing position"}));
 }
 
 }  // namespace
