@@ -3,7 +3,7 @@
 
 #include "bind/class_builder.h"
 #include "byte_values.h"
-#include "common.h"
+#include "product_symbol.h"
 #include "h256.h"
 #include "keys/key_codec.h"
 #include "keys/key_debug.h"

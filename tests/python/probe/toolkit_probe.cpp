@@ -112,6 +112,7 @@ PyModuleDef g_probe_def = {PyModuleDef_HEAD_INIT, "_zol_toolkit_probe", nullptr,
 
 PyObject* init() {
   using namespace zol::py;
+  create_exception_types();
   Module module(check(Ref::steal(PyModule_Create(&g_probe_def))), "_zol_toolkit_probe");
   install_log_bridge();
   ClassBuilder<probe::Probe>("A record with every protocol switched on.")
