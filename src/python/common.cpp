@@ -43,7 +43,6 @@ context::ApplicationContext get_operator_context() { return *context::app_contex
 std::string contract_address(const context::ApplicationContext& self) {
   return "0x" + hex_encode(self.contract_address);
 }
-std::uint64_t chain_id(const context::ApplicationContext& self) { return self.chain_id; }
 
 // --- ProductSymbol --------------------------------------------------------
 
@@ -99,7 +98,7 @@ void register_common(Module& module) {
       "Application-layer environment information, held globally so that functions need not "
       "pass it around.")
       .property(property<"contract_address", &contract_address>())
-      .property(property<"chain_id", &chain_id>())
+      .property(member<"chain_id", &context::ApplicationContext::chain_id>())
       .add_to(module);
 
   module.add_exception("ZolCommonError", ExceptionId::kZolCommon);

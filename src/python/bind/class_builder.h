@@ -100,12 +100,15 @@ class ClassBuilder {
     return slot(Py_tp_str, reinterpret_cast<void*>(&text_slot<T, Format>));
   }
 
-  // Structural == and != by T's operator==; with `ordered`, also < by T's
-  // operator< (> through reflection; <= and >= raise TypeError).
-  ClassBuilder& structural_eq(bool ordered = false) {
-    return ordered
-               ? slot(Py_tp_richcompare, reinterpret_cast<void*>(&structural_richcompare<T, true>))
-               : slot(Py_tp_richcompare, reinterpret_cast<void*>(&structural_richcompare<T, false>));
+  // Structural == and != by T's operator==.
+  ClassBuilder& structural_eq() {
+    return slot(Py_tp_richcompare, reinterpret_cast<void*>(&structural_richcompare<T, false>));
+  }
+
+  // Structural ==, != and < by T's operator== and operator< (> works through
+  // reflection; <= and >= raise TypeError).
+  ClassBuilder& structural_order() {
+    return slot(Py_tp_richcompare, reinterpret_cast<void*>(&structural_richcompare<T, true>));
   }
 
   // The record hash; HashInput is void(zol::SipHasher13&, const T&). Without

@@ -49,7 +49,7 @@ enum class ClassId : std::size_t {
   // common
   kProductSymbol, kTokenSymbol, kOperatorContext,
   // the toolkit's own test module (tests/python/probe), never the product
-  kToolkitProbe, kToolkitProbeKind,
+  kToolkitProbe, kToolkitProbeKind, kToolkitProbeLedger, kToolkitProbeWide,
   kCount
 };
 
