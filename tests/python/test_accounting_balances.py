@@ -187,7 +187,8 @@ def test_updates_return_new_balances():
     assert str(caught.value) == "argument 'amount': 'int' object is not an instance of 'Decimal'"
     with pytest.raises(TypeError) as caught:
         s.update_locked_collateral(1, D(2))
-    assert str(caught.value) == "argument 'symbol': 'int' object is not an instance of 'TokenSymbol'"
+    assert str(caught.value) == (
+        "argument 'symbol': 'int' object is not an instance of 'TokenSymbol'")
 
 
 def test_strategy_properties():
@@ -270,7 +271,8 @@ def test_trader_default_void_and_equality():
     assert not t.is_void() and not Trader(0, 0, "0" * 40, False).is_void()
     assert Trader("1.50", 0, "0" * 40, False) == Trader(1.5, "0.0000001", "0x" + "0" * 40, False)
     assert Trader(1, 0, "0" * 40, False) != Trader(1, 0, "0" * 40, True)
-    with pytest.raises(TypeError, match="^argument 'locked_zol_balance': Invalid value for decimal$"):
+    with pytest.raises(TypeError,
+                       match="^argument 'locked_zol_balance': Invalid value for decimal$"):
         t.locked_zol_balance = "x"
 
 
@@ -290,7 +292,8 @@ def test_insurance_fund_map_surface():
     assert len(InsuranceFund.default()) == 0
     many = InsuranceFund.new_from_many({ZOL: D(1), USDC: D(0)})
     assert [str(a) for a in many.amounts()] == ["1", "0"]
-    with pytest.raises(ZolCommonError, match="^Cannot create balance with no collateral addresses$"):
+    with pytest.raises(ZolCommonError,
+                       match="^Cannot create balance with no collateral addresses$"):
         InsuranceFund.new_from_many({})
 
 
