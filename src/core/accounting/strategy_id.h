@@ -24,9 +24,9 @@ struct StrategyId {
 // bytes gives the `Other` error
 // "Bytes32 has 31 utf8 bytes prefixed with 1 length byte".
 [[nodiscard]] inline Result<StrategyId> parse_strategy_id(std::string_view name) {
-  return primitives::short_text_from(name).transform([](const primitives::Bytes32& b) {
-    return StrategyId{b};
-  });
+  auto text = primitives::short_text_from(name);
+  if (!text) return std::unexpected(text.error());
+  return StrategyId{*text};
 }
 
 // strategy_id_text returns the name.
