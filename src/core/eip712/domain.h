@@ -1,0 +1,54 @@
+// The exchange's EIP-712 domain and the final typed-data digest.
+//
+// Every intent digest is bound to the domain {name "Quenteral", version "1",
+// chainId, verifyingContract}; its separator is hashed as an EIP-712 struct
+// of the type kDomainTypeString (no salt). The digest of a struct is
+//   keccak256(0x19 0x01 || domain separator || struct hash).
+// The chain id and contract come either from the caller (MessageMetadata
+// given explicitly) or from the operator context. Nothing is cached: the
+// separator is recomputed for every digest.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/error.h"
+#include "base/keccak.h"
+#include "primitives/byte_values.h"
+
+namespace zol::eip712 {
+
+inline constexpr std::string_view kDomainTypeString =
+    "EIP712Domain(string name,string version,uint256 chainId,address verifyingContract)";
+inline constexpr std::string_view kDomainName = "Quenteral";
+inline constexpr std::string_view kDomainVersion = "1";
+
+// MessageMetadata: the chain and contract a digest is bound to.
+struct MessageMetadata {
+  std::uint64_t chain_id = 0;
+  primitives::EthAddress contract{};
+  friend bool operator==(const MessageMetadata&, const MessageMetadata&) = default;
+};
+
+// domain_separator returns the Keccak-256 of the domain type hash, the name
+// hash, the version hash, the chain id as a 32-byte big-endian integer and
+// the contract left-padded to 32 bytes.
+Digest256 domain_separator(const MessageMetadata& metadata);
+
+// typed_data_digest returns keccak256(0x19 0x01 || separator || struct_hash).
+primitives::Hash typed_data_digest(const Digest256& separator, const Digest256& struct_hash);
+
+// parse_message_metadata returns the metadata of a caller-given chain id and
+// contract text. The text must be exactly 40 hex digits of either case, with
+// or without one leading "0x"; otherwise the `Other` error "Invalid input
+// length" or "Invalid character 'c' at position i".
+[[nodiscard]] Result<MessageMetadata> parse_message_metadata(std::uint64_t chain_id,
+                                                             std::string_view contract);
+
+// metadata_from_context copies the chain id and contract of the operator
+// context. The context's read lock is held only while copying, so nothing
+// that follows (hashing, recovery, log events) runs under it. Throws
+// InternalError when the operator context cannot be initialised.
+MessageMetadata metadata_from_context();
+
+}  // namespace zol::eip712
