@@ -1,7 +1,9 @@
 // zol_python.common's own members, registered after its submodules:
 // get_operator_context, ProductSymbol, TokenSymbol, OperatorContext,
 // ZolCommonError.
-#include "common.h"
+#include "operator_context.h"
+#include "product_symbol.h"
+#include "token_symbol.h"
 
 #include "base/hex.h"
 #include "bind/class_builder.h"
@@ -19,7 +21,7 @@ Converted<ProductSymbolArg> Converter<ProductSymbolArg>::from_py(PyObject* obj) 
   zol::Result<ProductSymbol> parsed = std::unexpected(zol::Error::other(""));
   if (is_instance<ProductSymbol>(obj)) {
     // Symbols are immutable from Python, so the value is never being changed.
-    const ProductSymbol& held = instance_of<ProductSymbol>(obj)->value;
+    const ProductSymbol& held = value_of<ProductSymbol>(obj);
     parsed = primitives::parse_product_symbol(primitives::product_symbol_text(held));
   } else {
     Converted<std::string_view> text = Converter<std::string_view>::from_py(obj);
@@ -41,7 +43,6 @@ context::ApplicationContext get_operator_context() { return *context::app_contex
 std::string contract_address(const context::ApplicationContext& self) {
   return "0x" + hex_encode(self.contract_address);
 }
-std::uint64_t chain_id(const context::ApplicationContext& self) { return self.chain_id; }
 
 // --- ProductSymbol --------------------------------------------------------
 
@@ -97,7 +98,7 @@ void register_common(Module& module) {
       "Application-layer environment information, held globally so that functions need not "
       "pass it around.")
       .property(property<"contract_address", &contract_address>())
-      .property(property<"chain_id", &chain_id>())
+      .property(member<"chain_id", &context::ApplicationContext::chain_id>())
       .add_to(module);
 
   module.add_exception("ZolCommonError", ExceptionId::kZolCommon);

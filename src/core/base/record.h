@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "base/debug_format.h"
+#include "base/int128.h"
 #include "base/siphash.h"
 
 namespace zol {
@@ -102,6 +103,8 @@ std::string debug_value(const V& value) {
     return std::string(debug_bool(value));
   } else if constexpr (std::is_integral_v<V>) {
     return std::to_string(value);
+  } else if constexpr (std::is_same_v<V, Int128> || std::is_same_v<V, UInt128>) {
+    return int128_text(value);
   } else if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, std::string_view>) {
     return debug_quote(value);
   } else if constexpr (kIsOptional<V>) {
@@ -155,6 +158,10 @@ void hash_value(SipHasher13& hasher, const V& value) {
     using U = std::make_unsigned_t<std::conditional_t<std::is_same_v<V, bool>, std::uint8_t, V>>;
     const U bits = static_cast<U>(value);
     for (std::size_t i = 0; i < sizeof(U); ++i)
+      hasher.write_u8(static_cast<std::uint8_t>(bits >> (8 * i)));
+  } else if constexpr (std::is_same_v<V, Int128> || std::is_same_v<V, UInt128>) {
+    const auto bits = static_cast<UInt128>(value);
+    for (std::size_t i = 0; i < 16; ++i)
       hasher.write_u8(static_cast<std::uint8_t>(bits >> (8 * i)));
   } else if constexpr (std::is_enum_v<V>) {
     hasher.write_u64(static_cast<std::uint64_t>(value));

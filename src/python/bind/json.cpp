@@ -56,7 +56,9 @@ Converted<Json> read(PyObject* obj, int depth) {
       if (!name) return std::unexpected(mismatch("mapping keys must be str"));
       Converted<Json> member = read(value, depth + 1);
       if (!member) return member;
-      object[std::string(*name)] = std::move(*member);
+      // Dict keys are unique already: append instead of the ordered object's
+      // lookup-then-insert, which is linear per key.
+      object.get_ref<Json::object_t&>().emplace_back(std::string(*name), std::move(*member));
     }
     return object;
   }

@@ -1,0 +1,125 @@
+"""The conventions every class of the module shares, checked on every class
+reachable from `import zol_python`. A new class adds one sample row; its own
+behaviour is tested in the file of its submodule."""
+import copy
+import types
+
+import pytest
+
+import zol_python
+from zol_python.common import OperatorContext, ProductSymbol, TokenSymbol
+from zol_python.common.enums import OrderSide
+from zol_python.common.requests import AdvanceTime
+from zol_python.common.state import keys
+from zol_python.decimal import Decimal
+from zol_python.h256 import H256
+
+ADDRESS = "0x00" + "ab" * 20
+HASH25 = "0x" + "cd" * 25
+
+# One instance per class, for the instance-level checks. None: the class has
+# no instance that can be made without outside configuration.
+SAMPLES = {
+    "Decimal": lambda: Decimal("1.5"),
+    "H256": lambda: H256.zero(),
+    "AdvanceTime": lambda: AdvanceTime(1, 2),
+    "OrderSide": lambda: OrderSide.Ask,
+    "TraderKey": lambda: keys.TraderKey(ADDRESS),
+    "StrategyKey": lambda: keys.StrategyKey(ADDRESS, "0x01020304"),
+    "PositionKey": lambda: keys.PositionKey(ADDRESS, "0x01020304", "ETHP"),
+    "BookOrderKey": lambda: keys.BookOrderKey("ETHP", HASH25),
+    "PriceKey": lambda: keys.PriceKey("ETHP", HASH25),
+    "InsuranceFundKey": lambda: keys.InsuranceFundKey(),
+    "StatsKey": lambda: keys.StatsKey(ADDRESS),
+    "SignerKey": lambda: keys.SignerKey(ADDRESS),
+    "InsuranceFundContributionKey": lambda: keys.InsuranceFundContributionKey(ADDRESS),
+    "EpochMetadataKey": lambda: keys.EpochMetadataKey(3),
+    "ProductSymbol": lambda: ProductSymbol("ETHP"),
+    "TokenSymbol": lambda: TokenSymbol.USDC,
+    "OperatorContext": None,  # needs a deployment file; see test_operator_context.py
+}
+
+# Classes whose comparisons are their own: Decimal compares with anything its
+# constructor accepts and raises DecimalError for anything else.
+OWN_COMPARISON = {"Decimal"}
+
+
+def reachable_classes():
+    found = []
+
+    def walk(module):
+        for name in getattr(module, "__all__", []):
+            value = getattr(module, name)
+            if isinstance(value, types.ModuleType):
+                walk(value)
+            elif isinstance(value, type) and not issubclass(value, BaseException):
+                found.append((module, value))
+
+    walk(zol_python)
+    return found
+
+
+CLASSES = reachable_classes()
+IDS = [cls.__name__ for _, cls in CLASSES]
+
+
+def test_every_class_has_a_sample_row():
+    assert sorted(IDS) == sorted(SAMPLES)
+
+
+@pytest.mark.parametrize("module, cls", CLASSES, ids=IDS)
+def test_classes_are_sealed_slotless_and_named_plainly(module, cls):
+    assert cls.__bases__ == (object,)
+    assert cls.__module__ == f"zol_python.{module.__name__}" or cls.__module__.endswith(
+        "." + module.__name__)
+    assert "." not in cls.__name__ and cls.__qualname__ == cls.__name__
+    assert cls.__dictoffset__ == 0 and cls.__weakrefoffset__ == 0
+    with pytest.raises(TypeError):
+        type("Sub", (cls,), {})
+
+
+@pytest.mark.parametrize("module, cls", CLASSES, ids=IDS)
+def test_text_signatures_name_their_receiver(module, cls):
+    for name, member in vars(cls).items():
+        if name.startswith("__") and name not in ("__deepcopy__", "__getstate__",
+                                                  "__setstate__"):
+            continue
+        if isinstance(member, types.MethodDescriptorType):
+            assert member.__text_signature__.startswith("($self"), name
+        elif isinstance(member, types.ClassMethodDescriptorType):
+            assert member.__text_signature__.startswith("($cls"), name
+        elif isinstance(member, staticmethod):
+            assert not member.__func__.__text_signature__.startswith("($"), name
+    if "__deepcopy__" in vars(cls):
+        assert cls.__deepcopy__.__text_signature__ == "($self, _memo)"
+
+
+@pytest.mark.parametrize("module, cls", CLASSES, ids=IDS)
+def test_instances_follow_the_shared_protocols(module, cls):
+    make = SAMPLES[cls.__name__]
+    if make is None:
+        pytest.skip("no configuration-free instance")
+    obj = make()
+    with pytest.raises(AttributeError):
+        obj.not_a_member = 1
+    if "__eq__" in vars(cls) and cls.__name__ not in OWN_COMPARISON:
+        assert (obj == object()) is False and (obj != object()) is True
+        assert obj == make()
+    if "__deepcopy__" in vars(cls):
+        twin = copy.deepcopy(obj)
+        assert twin == obj and twin is not obj
+        with pytest.raises(TypeError, match="^argument '_memo': "):
+            obj.__deepcopy__([])
+    if cls.__hash__ is not None and "__eq__" in vars(cls):
+        assert hash(obj) == hash(make())
+    for name, member in vars(cls).items():
+        if isinstance(member, types.GetSetDescriptorType):
+            with pytest.raises(AttributeError):
+                delattr(obj, name)
+
+
+def test_classes_without_a_constructor_say_so():
+    with pytest.raises(TypeError, match="^No constructor defined$"):
+        OperatorContext()
+    with pytest.raises(TypeError, match="^No constructor defined$"):
+        H256()
