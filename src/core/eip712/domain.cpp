@@ -43,4 +43,8 @@ MessageMetadata metadata_from_context() {
   return MessageMetadata{reader->chain_id, reader->contract_address};
 }
 
+MessageMetadata metadata_or_context(const std::optional<MessageMetadata>& given) {
+  return given ? *given : metadata_from_context();
+}
+
 }  // namespace zol::eip712

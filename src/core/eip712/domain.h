@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "base/error.h"
@@ -50,5 +51,9 @@ primitives::Hash typed_data_digest(const Digest256& separator, const Digest256& 
 // that follows (hashing, recovery, log events) runs under it. Throws
 // InternalError when the operator context cannot be initialised.
 MessageMetadata metadata_from_context();
+
+// metadata_or_context returns `given` when present, else
+// metadata_from_context() (and throws as it does).
+MessageMetadata metadata_or_context(const std::optional<MessageMetadata>& given);
 
 }  // namespace zol::eip712
