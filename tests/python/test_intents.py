@@ -5,6 +5,7 @@ OrderType in zol_python.common.enums.
 Digests are checked against eth-account's encode_typed_data (full-message
 form, with our type strings and domain), and signatures are made with
 eth-account's Account for random keys."""
+import logging
 
 import pytest
 from Crypto.Hash import keccak
@@ -277,6 +278,27 @@ def test_session_key_intents_recover_the_wallet_behind_the_key(context, case, wa
     intent.session_key_signature = session_grant(session, wallet)
     assert intent.recover_signer() == (digest, trader_address(Account.from_key(wallet).address))
     assert intent.hash_eip712() == digest
+
+
+def test_session_key_recovery_reports_its_steps(context, caplog):
+    order = OrderIntent("ETHP", "main", OrderSide.Bid, OrderType.Limit, "0x" + "06" * 32, 1, 1,
+                        0, None)
+    message = {"symbol": short_text("ETHP"), "strategy": short_text("main"), "side": 0,
+               "orderType": 0, "nonce": b"\x06" * 32, "amount": 10**6, "price": 10**6,
+               "stopPrice": 0}
+    session, wallet = b"\x23" * 32, b"\x34" * 32
+    order.signature = sign_intent(order, message, session, context)
+    order.session_key_signature = session_grant(session, wallet)
+    with caplog.at_level(5, logger="zol_python"):
+        _, signer = order.recover_signer()
+    events = [(r.levelno, r.getMessage()) for r in caplog.records if r.name == "zol_python"]
+    steps = [(level, text) for level, text in events if not text.startswith("Converted to unscale")]
+    assert steps[:2] == [
+        (logging.DEBUG, "initial public key recovered from 1CT intent"),
+        (logging.DEBUG, "1CT intent was signed by a session key, need to recover the trader "
+                        "address still")]
+    assert steps[2][0] == 5 and steps[2][1].startswith("Hashing eth prefixes bytes [25, 69, ")
+    assert steps[3:] == [(logging.DEBUG, "signer recovered from 1CT intent " + signer)]
 
 
 def small_r_with_a_point_beyond_the_order():
