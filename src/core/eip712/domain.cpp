@@ -17,7 +17,7 @@ Digest256 keccak_of_text(std::string_view text) {
 }  // namespace
 
 Digest256 domain_separator(const MessageMetadata& metadata) {
-  StructPayload<4> payload(kDomainTypeString);
+  StructPayload<4> payload(kDomainTypeHash);
   payload.append(keccak_of_text(kDomainName))
       .append(keccak_of_text(kDomainVersion))
       .append(word_of_uint(metadata.chain_id))

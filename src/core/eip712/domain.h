@@ -21,6 +21,13 @@ namespace zol::eip712 {
 
 inline constexpr std::string_view kDomainTypeString =
     "EIP712Domain(string name,string version,uint256 chainId,address verifyingContract)";
+// kDomainTypeHash is the Keccak-256 of kDomainTypeString (a test checks it).
+// Every digest thus costs three hashes for the domain (name, version and the
+// separator), one for the struct's type string, one for the struct and one
+// for the digest; nothing computed from the call's inputs is kept.
+inline constexpr Digest256 kDomainTypeHash = {
+    0x8b, 0x73, 0xc3, 0xc6, 0x9b, 0xb8, 0xfe, 0x3d, 0x51, 0x2e, 0xcc, 0x4c, 0xf7, 0x59, 0xcc, 0x79,
+    0x23, 0x9f, 0x7b, 0x17, 0x9b, 0x0f, 0xfa, 0xca, 0xa9, 0xa7, 0x5d, 0x52, 0x2b, 0x39, 0x40, 0x0f};
 inline constexpr std::string_view kDomainName = "Quenteral";
 inline constexpr std::string_view kDomainVersion = "1";
 

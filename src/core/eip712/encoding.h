@@ -47,9 +47,11 @@ Word word_of_leading(std::span<const std::uint8_t> bytes);
 template <std::size_t kFields>
 class StructPayload {
  public:
-  explicit StructPayload(std::string_view type_string) {
-    const Digest256 head = type_hash(type_string);
-    std::copy(head.begin(), head.end(), bytes_.begin());
+  explicit StructPayload(std::string_view type_string) : StructPayload(type_hash(type_string)) {}
+
+  // A payload whose type hash is already known (a constant of ours).
+  explicit StructPayload(const Digest256& type_hash_value) {
+    std::copy(type_hash_value.begin(), type_hash_value.end(), bytes_.begin());
   }
 
   // append adds the next field word; appending more than kFields words is a

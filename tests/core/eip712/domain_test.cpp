@@ -21,6 +21,10 @@ TEST(Domain, SeparatorMatchesAnIndependentImplementation) {
             "0x65b0dc503bb1bfc2c6e0a3dfac4b1d5cecf96ab26386da2969da5a349f01c3ca");
 }
 
+TEST(Domain, TypeHashIsTheHashOfTheTypeString) {
+  EXPECT_EQ(type_hash(kDomainTypeString), kDomainTypeHash);
+}
+
 TEST(Domain, SeparatorDependsOnChainAndContract) {
   const MessageMetadata base = local_chain();
   MessageMetadata other_chain = base;
