@@ -167,13 +167,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const zol::Result<Expr> parsed = parse_expression(text);
   if (!parsed) {
     require(parsed.error().kind() == zol::ErrorKind::kParse, "a parse failure is a Parse error");
-    require(outcome(eval_from_str(text)) == outcome(parsed), "eval_from_str reports the parse error");
+    require(outcome(eval_from_str(text)) == outcome(parsed),
+            "eval_from_str reports the parse error");
     return 0;
   }
   std::string printed;
   print(*parsed, printed);
   const zol::Result<Expr> reparsed = parse_expression(printed);
-  require(reparsed.has_value() && *reparsed == *parsed, "printing and parsing again is the identity");
+  require(reparsed.has_value() && *reparsed == *parsed,
+          "printing and parsing again is the identity");
 
   const zol::Result<Expr> value = eval_from_str(text);
   require(outcome(value) == outcome(eval_expression(*parsed)),

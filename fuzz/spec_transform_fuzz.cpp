@@ -118,12 +118,14 @@ std::size_t depth_of(const nlohmann::json& j) {
 
 // check_jq compares with the DOM for a path that is one plain member name or
 // one index.
-void check_jq(std::string_view path, std::string_view input, const zol::Result<std::string>& actual) {
+void check_jq(std::string_view path, std::string_view input,
+              const zol::Result<std::string>& actual) {
   if (exhausted(actual)) return;
   // Counts the top-level members named `path`: the DOM keeps the last of
   // repeated names where the path selects the first.
   std::size_t same_name = 0;
-  const nlohmann::json::parser_callback_t count = [&](int depth, nlohmann::json::parse_event_t event,
+  const nlohmann::json::parser_callback_t count = [&](int depth,
+                                                      nlohmann::json::parse_event_t event,
                                                       nlohmann::json& parsed) {
     if (depth == 1 && event == nlohmann::json::parse_event_t::key &&
         parsed.get_ref<const std::string&>() == path)
@@ -171,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t kind = data[0];
   const std::size_t nul = rest.find('\0');
   const std::string_view text = rest.substr(0, nul);
-  const std::string_view input = nul == std::string_view::npos ? std::string_view{} : rest.substr(nul + 1);
+  const std::string_view input =
+      nul == std::string_view::npos ? std::string_view{} : rest.substr(nul + 1);
 
   if (kind % 5 != 4) {
     const Transform transform = make(std::uint8_t(kind % 5), text);
@@ -191,7 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // piece is the input.
   std::vector<std::string_view> pieces;
   std::size_t start = 0;
-  for (std::size_t at = rest.find('\0'); at != std::string_view::npos; at = rest.find('\0', start)) {
+  for (std::size_t at = rest.find('\0'); at != std::string_view::npos;
+       at = rest.find('\0', start)) {
     pieces.push_back(rest.substr(start, at - start));
     start = at + 1;
   }
