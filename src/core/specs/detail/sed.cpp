@@ -11,6 +11,9 @@
 namespace zol::specs::detail {
 namespace {
 
+// Work units charged for compiling one pattern, besides its length.
+constexpr std::uint64_t kCompileUnits = 1024;
+
 // decode_at returns the code point of the well-formed sequence of `len`
 // bytes at text[i].
 char32_t decode_at(std::string_view text, std::size_t i, std::size_t len) {
@@ -174,7 +177,11 @@ Result<std::string> apply_sed(std::string_view script, std::string_view input,
   if (!budget.charge(script.size())) return std::unexpected(exhausted_error());
   std::string text(input);
   for (const SedCommand& command : sed_commands(script)) {
-    if (!budget.charge(command.pattern.size())) return std::unexpected(exhausted_error());
+    // Compiling costs far more than scanning a byte, even for a tiny pattern;
+    // the fixed charge bounds the number of compilations per evaluation.
+    if (!budget.charge(kCompileUnits + command.pattern.size())) {
+      return std::unexpected(exhausted_error());
+    }
     RE2::Options options;
     options.set_log_errors(false);  // the error is returned, not printed
     const RE2 re(re2::StringPiece(command.pattern.data(), command.pattern.size()), options);
