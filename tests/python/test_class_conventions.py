@@ -11,7 +11,7 @@ from zol_python.common import OperatorContext, ProductSymbol, TokenSymbol
 from zol_python.common.accounting import MarkPriceMetadata
 from zol_python.common.enums import OrderSide, PositionSide, PriceDirection, TradeSide
 from zol_python.common.requests import AdvanceTime
-from zol_python.common import state
+from zol_python.common import state, transactions
 from zol_python.common.state import keys
 from zol_python.decimal import Decimal
 from zol_python.h256 import H256
@@ -47,6 +47,17 @@ SAMPLES = {
     "InsuranceFund": lambda: state.InsuranceFund.default(),
     "InsuranceFundContribution": lambda: state.InsuranceFundContribution.default(),
     "MarkPriceMetadata": lambda: MarkPriceMetadata.Ema("0.25"),
+    "ItemKind": lambda: state.ItemKind.Stats,
+    "Item": lambda: state.Stats(1, 2).as_item(),
+    "BookOrder": lambda: state.BookOrder(OrderSide.Bid, 1, 2, ADDRESS, "0x01020304", 3, 4),
+    "Stats": lambda: state.Stats(1, "2.5"),
+    "Signer": lambda: state.Signer("ab" * 32),
+    "Specs": lambda: state.Specs("(Perpetual)"),
+    "TradableProduct": lambda: state.TradableProduct(),
+    "EpochMetadata": lambda: state.EpochMetadata(1, {"ETHP": 3}),
+    "StrategyUpdateKind": lambda: transactions.StrategyUpdateKind.Deposit,
+    "InsuranceFundUpdateKind": lambda: transactions.InsuranceFundUpdateKind.Withdraw,
+    "TraderUpdateKind": lambda: transactions.TraderUpdateKind.Profile,
     "ProductSymbol": lambda: ProductSymbol("ETHP"),
     "TokenSymbol": lambda: TokenSymbol.USDC,
     "OperatorContext": None,  # needs a deployment file; see test_operator_context.py
