@@ -13,6 +13,7 @@
 #include "bind/class_builder.h"
 #include "decimal.h"
 #include "enums.h"
+#include "item_surface.h"
 #include "state_members.h"
 #include "submodules.h"
 #include "token_symbol.h"
@@ -144,23 +145,11 @@ ClassBuilder<Owner>& map_surface(ClassBuilder<Owner>& builder) {
       .slot(Py_mp_length, reinterpret_cast<void*>(&length<Owner>));
 }
 
-// The members of every accounting record class: is_void, repr, == and
-// __deepcopy__.
-template <class T>
-bool is_void(const T& self) {
-  return accounting::is_void(self);
-}
+// The debug form of an accounting record; the item classes among them take
+// theirs, with the rest of the common item surface, from item_surface.h.
 template <class T>
 std::string debug_text(const T& self) {
   return accounting::debug_form(self);
-}
-
-template <class T>
-ClassBuilder<T>& record_members(ClassBuilder<T>& builder) {
-  return builder.def(method<"is_void", &is_void<T>>())
-      .template repr<&debug_text<T>>()
-      .structural_eq()
-      .deep_copy();
 }
 
 // --- Balance ---------------------------------------------------------------
@@ -288,7 +277,7 @@ void register_trader(Module& module) {
       .property(member_rw<"pay_fees_in_zol", &Trader::pay_fees_in_zol>(
           "Switch to paying fees with ZOL"))
       .def(class_method<"default", &default_trader>());
-  record_members(b).add_to(module);
+  add_item_surface(b).add_to(module);
 }
 
 void register_strategy(Module& module) {
@@ -305,7 +294,7 @@ void register_strategy(Module& module) {
           "Whether the entire account frozen for strategy tokenization"))
       .def(method<"update_avail_collateral", &update_avail_collateral, "symbol", "amount">())
       .def(method<"update_locked_collateral", &update_locked_collateral, "symbol", "amount">());
-  record_members(b).add_to(module);
+  add_item_surface(b).add_to(module);
 }
 
 void register_position(Module& module) {
@@ -323,7 +312,7 @@ void register_position(Module& module) {
       .def(method<"cross_over", &cross_over, "price", "amount">())
       .def(method<"bankruptcy_price", &bankruptcy_price, "mark_price", "account_total_value">())
       .def(class_method<"default", &default_position>());
-  record_members(b).add_to(module);
+  add_item_surface(b).add_to(module);
 }
 
 void register_price(Module& module) {
@@ -335,7 +324,7 @@ void register_price(Module& module) {
       .property(member_rw<"ordinal", &Price::ordinal>())
       .property(member_rw<"time_value", &Price::time_value>())
       .property(property<"mark_price", &mark_price>());
-  record_members(b).add_to(module);
+  add_item_surface(b).add_to(module);
 }
 
 void register_insurance_fund(Module& module) {
@@ -343,7 +332,7 @@ void register_insurance_fund(Module& module) {
   b.constructor<&make_insurance_fund, "amount", "symbol">()
       .def(class_method<"default", &default_insurance_fund>())
       .def(class_method<"new_from_many", &insurance_fund_from_many, "amounts">());
-  record_members(b);
+  add_item_surface(b);
   map_surface(b).add_to(module);
 }
 
@@ -357,7 +346,7 @@ void register_insurance_fund_contribution(Module& module) {
       .def(class_method<"default", &default_contribution>())
       .def(method<"update_avail_balance", &update_avail_balance, "symbol", "amount">())
       .def(method<"update_locked_balance", &update_locked_balance, "symbol", "amount">());
-  record_members(b).add_to(module);
+  add_item_surface(b).add_to(module);
 }
 
 void register_state(Module& module) {
