@@ -16,6 +16,9 @@ void register_specs_item(Module& module);
 void register_tradable_product(Module& module);
 void register_epoch_metadata(Module& module);
 
+// state_tree.cpp: QuenteralSMT, then MerkleProof
+void register_state_tree(Module& module);
+
 // state.cpp (the accounting records)
 void register_balance(Module& module);
 void register_trader(Module& module);

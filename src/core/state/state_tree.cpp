@@ -101,6 +101,10 @@ std::string debug_form(const StateTree& tree) {
          ", leaves_map: " + leaves + " }, root: " + debug_form(tree.root()) + ", value: Item }";
 }
 
+std::string proof_debug_form(const smt::CompiledMerkleProof& proof) {
+  return "MerkleProof { inner: " + smt::debug_form(proof) + " }";
+}
+
 std::string facade_debug_form(const StateTree& tree) {
   return "QuenteralSMT { inner: " + debug_form(tree) + " }";
 }

@@ -209,6 +209,10 @@ template <SymbolKey K>
 // maps in their iteration order.
 std::string debug_form(const StateTree& tree);
 
+// proof_debug_form returns "MerkleProof { inner: CompiledMerkleProof([…]) }",
+// the debug form of the Python class that holds a compiled proof.
+std::string proof_debug_form(const smt::CompiledMerkleProof& proof);
+
 // facade_debug_form returns "QuenteralSMT { inner: " + debug_form + " }",
 // the debug form of the Python class that holds a tree.
 std::string facade_debug_form(const StateTree& tree);
