@@ -14,10 +14,9 @@ from Crypto.Hash import keccak
 from zol_python.common import ProductSymbol, TokenSymbol, ZolCommonError
 from zol_python.common.accounting import MarkPriceMetadata
 from zol_python.common.enums import OrderSide, PositionSide
-from zol_python.common.state import (BookOrder, EpochMetadata, InsuranceFund,
-                                     InsuranceFundContribution, Item, MerkleProof, Position, Price,
-                                     QuenteralSMT, Signer, Specs, Stats, Strategy, TradableProduct,
-                                     Trader, Balance)
+from zol_python.common.state import (Balance, BookOrder, EpochMetadata, InsuranceFund,
+                                     InsuranceFundContribution, MerkleProof, Position, Price,
+                                     QuenteralSMT, Signer, Stats, Strategy, Trader)
 from zol_python.common.state.keys import (BookOrderKey, EpochMetadataKey, InsuranceFundContributionKey,
                                           InsuranceFundKey, PositionKey, PriceKey, SignerKey,
                                           StatsKey, StrategyKey, TraderKey)
@@ -417,7 +416,8 @@ ARGUMENT_ERRORS = [
      "argument 'key': 'TraderKey' object is not an instance of 'H256'"),
     (lambda: TREE.store_item_by_key(WORD, Trader.default()),
      "argument 'maybe_inner': 'Trader' object is not an instance of 'Item'"),
-    (lambda: TREE.all_prices_for_symbol(5), "argument 'symbol': "),
+    (lambda: TREE.all_prices_for_symbol(5),
+     "argument 'symbol': 'int' object is not an instance of 'ProductSymbol'"),
     (lambda: TREE.merkle_proof("ab"), "argument 'keys': Can't extract `str` to `Vec`"),
     (lambda: TREE.merkle_proof([WORD, b"x" * 32]),
      "argument 'keys': 'bytes' object is not an instance of 'H256'"),
@@ -431,13 +431,12 @@ ARGUMENT_ERRORS = [
 def test_argument_errors(call, message):
     with pytest.raises(TypeError) as info:
         call()
-    assert str(info.value).startswith(message)
-    if not message.endswith(": "):
-        assert str(info.value) == message
+    assert str(info.value) == message
 
 
 def test_symbol_text_errors_come_from_the_symbol():
-    with pytest.raises(ZolCommonError):
+    with pytest.raises(ZolCommonError, match="^Error parsing string into struct: Expected a "
+                                             "character representing the product type$"):
         TREE.all_positions_for_symbol("ETH!")
 
 
@@ -477,4 +476,3 @@ def test_kind_coverage():
     assert QuenteralSMT.__doc__.startswith("Wrapped Quenteral Sparse Merkle Tree.")
     assert QuenteralSMT.store_trader.__text_signature__ == "($self, key, maybe_inner=None)"
     assert QuenteralSMT.merkle_proof.__text_signature__ == "($self, keys)"
-    assert Item is not None
