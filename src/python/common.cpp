@@ -5,8 +5,10 @@
 #include "product_symbol.h"
 #include "token_symbol.h"
 
+#include "accounting/price_metadata.h"
 #include "base/hex.h"
 #include "bind/class_builder.h"
+#include "bind/json.h"
 #include "byte_values.h"
 #include "context/token_addresses.h"
 #include "primitives/hash_input.h"
@@ -60,6 +62,9 @@ void product_symbol_hash_input(SipHasher13& hasher, const ProductSymbol& symbol)
 
 bool is_perpetual(const ProductSymbol& self) { return primitives::is_perpetual(self); }
 bool is_future(const ProductSymbol& self) { return primitives::is_future(self); }
+nlohmann::ordered_json price_metadata(const ProductSymbol& self) {
+  return accounting::price_metadata_to_json(accounting::price_metadata_of(self));
+}
 
 // --- TokenSymbol ----------------------------------------------------------
 
@@ -86,6 +91,7 @@ void register_common(Module& module) {
       .deep_copy()
       .def(method<"is_perpetual", &is_perpetual>())
       .def(method<"is_future", &is_future>())
+      .def(method<"price_metadata", &price_metadata>())
       .add_to(module);
 
   ClassBuilder<TokenSymbol>()

@@ -8,7 +8,8 @@ import pytest
 
 import zol_python
 from zol_python.common import OperatorContext, ProductSymbol, TokenSymbol
-from zol_python.common.enums import OrderSide
+from zol_python.common.accounting import MarkPriceMetadata
+from zol_python.common.enums import OrderSide, PositionSide, PriceDirection, TradeSide
 from zol_python.common.requests import AdvanceTime
 from zol_python.common import state, transactions
 from zol_python.common.state import keys
@@ -46,6 +47,17 @@ SAMPLES = {
     "StrategyUpdateKind": lambda: transactions.StrategyUpdateKind.Deposit,
     "InsuranceFundUpdateKind": lambda: transactions.InsuranceFundUpdateKind.Withdraw,
     "TraderUpdateKind": lambda: transactions.TraderUpdateKind.Profile,
+    "PositionSide": lambda: PositionSide.Long,
+    "TradeSide": lambda: TradeSide.Taker,
+    "PriceDirection": lambda: PriceDirection.Flat,
+    "Balance": lambda: state.Balance.default(),
+    "Trader": lambda: state.Trader("1.5", 2, "0x" + "ab" * 20, True),
+    "Strategy": lambda: state.Strategy("main"),
+    "Position": lambda: state.Position(PositionSide.Short, "1.5", 100),
+    "Price": lambda: state.Price(100, MarkPriceMetadata.Average(300, 3), 1, 2),
+    "InsuranceFund": lambda: state.InsuranceFund.default(),
+    "InsuranceFundContribution": lambda: state.InsuranceFundContribution.default(),
+    "MarkPriceMetadata": lambda: MarkPriceMetadata.Ema("0.25"),
     "ProductSymbol": lambda: ProductSymbol("ETHP"),
     "TokenSymbol": lambda: TokenSymbol.USDC,
     "OperatorContext": None,  # needs a deployment file; see test_operator_context.py

@@ -118,7 +118,8 @@ Balance single_balance(Decimal amount, TokenSymbol symbol);
 // new_from_many builds a balance from (symbol, amount) pairs in the given
 // order by the building rule, each amount recorded. Error: an empty list is
 // the `Other` error "Cannot create balance with no collateral addresses".
-[[nodiscard]] Result<Balance> new_from_many(std::span<const std::pair<TokenSymbol, Decimal>> amounts);
+[[nodiscard]] Result<Balance> new_from_many(
+    std::span<const std::pair<TokenSymbol, Decimal>> amounts);
 
 // amount_of returns the amount held for `symbol`'s token, or zero (scale 0)
 // when there is none.

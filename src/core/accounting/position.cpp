@@ -1,5 +1,6 @@
 #include "accounting/position.h"
 
+#include "base/debug_format.h"
 #include "base/internal_error.h"
 #include "base/log.h"
 #include "decimal/checked.h"
@@ -100,6 +101,17 @@ Result<Decimal> cross_over(Position& position, Decimal price, Decimal amount) {
   position.balance = balance;
   position.avg_entry_price = avg;
   return pnl;
+}
+
+Decimal cross_over_expecting_success(Position& position, Decimal price, Decimal amount) {
+  Result<Decimal> pnl = cross_over(position, price, amount);
+  if (!pnl) {
+    // cross_over reports only `Other` errors, whose debug form is the
+    // variant name around the quoted text.
+    internal_check(pnl.error().kind() == ErrorKind::kOther, "cross_over reports Other errors");
+    internal_failure("Unexpected error result: Other(" + debug_quote(pnl.error().message()) + ")");
+  }
+  return *pnl;
 }
 
 Decimal bankruptcy_price(const Position& position, Decimal mark_price,

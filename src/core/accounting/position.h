@@ -104,6 +104,12 @@ Decimal decrease(Position& position, Decimal price, Decimal amount);
 // "Cannot cross over empty position" and is left unchanged.
 [[nodiscard]] Result<Decimal> cross_over(Position& position, Decimal price, Decimal amount);
 
+// cross_over_expecting_success is cross_over for callers to whom its error
+// is a broken invariant (the Python method): the error throws InternalError
+// "Unexpected error result: " followed by the error's debug form,
+// `Other("Cannot cross over empty position")`.
+Decimal cross_over_expecting_success(Position& position, Decimal price, Decimal amount);
+
 // bankruptcy_price returns mark_price - sign * (account_total_value /
 // balance), sign being the decimal 1 for Long and -1 for Short: the price
 // at which the account's value would reach zero if this position moved

@@ -22,7 +22,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "base/int128.h"
@@ -256,6 +259,32 @@ struct Converter<std::optional<T>> {
   }
   static Ref to_py(const std::optional<T>& value) {
     return value ? zol::py::to_py(*value) : none();
+  }
+};
+
+// --- results only: lists and tuples ---------------------------------------
+// A vector comes back as a new list, a tuple as a new tuple, each element
+// converted by its own converter.
+template <class T>
+struct Converter<std::vector<T>> {
+  static Ref to_py(const std::vector<T>& values) {
+    Ref list = check(Ref::steal(PyList_New(Py_ssize_t(values.size()))));
+    for (std::size_t i = 0; i < values.size(); ++i)
+      PyList_SET_ITEM(list.get(), Py_ssize_t(i), zol::py::to_py(values[i]).release());  // steals
+    return list;
+  }
+};
+
+template <class... T>
+struct Converter<std::tuple<T...>> {
+  static Ref to_py(const std::tuple<T...>& values) {
+    Ref tuple = check(Ref::steal(PyTuple_New(Py_ssize_t(sizeof...(T)))));
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      // Each element is converted before it is stored; stealing keeps no count.
+      (PyTuple_SET_ITEM(tuple.get(), Py_ssize_t(I), zol::py::to_py(std::get<I>(values)).release()),
+       ...);
+    }(std::index_sequence_for<T...>{});
+    return tuple;
   }
 };
 

@@ -71,15 +71,19 @@ struct Layout {
                                  !std::is_nothrow_move_constructible_v<T> ||
                                  sizeof(T) > kMaxInlineSize;
   using Stored = std::conditional_t<kBoxed, T*, T>;  // boxed: owned, never null
-  // CPython's allocator aligns objects to 16 bytes.
-  static_assert(alignof(Stored) <= 16, "over-aligned records must be boxed");
-  static constexpr std::size_t kOffset =
-      (sizeof(InstanceHeader) + alignof(Stored) - 1) / alignof(Stored) * alignof(Stored);
-  static constexpr std::size_t kBasicSize = kOffset + sizeof(Stored);
 
-  static Stored* storage(PyObject* self) {
-    return std::launder(reinterpret_cast<Stored*>(reinterpret_cast<char*>(self) + kOffset));
-  }
+  // The object: the compiler puts the value at its aligned offset after the
+  // header. Naming both as members (rather than computing an offset) also
+  // tells the optimiser that the borrow counter and the value never alias.
+  struct Object {
+    InstanceHeader header;
+    Stored value;
+  };
+  // CPython's allocator aligns objects to 16 bytes.
+  static_assert(alignof(Object) <= 16, "over-aligned records must be boxed");
+  static constexpr std::size_t kBasicSize = sizeof(Object);
+
+  static Stored* storage(PyObject* self) { return &reinterpret_cast<Object*>(self)->value; }
 };
 
 // value_of returns the record inside `self`; the caller guarantees its type

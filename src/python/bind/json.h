@@ -8,6 +8,8 @@
 
 #include <Python.h>
 
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "bind/convert.h"
@@ -28,6 +30,19 @@ template <>
 struct Converter<JsonArg> {
   static constexpr const char* kTypeName = "dict";
   static Converted<JsonArg> from_py(PyObject* obj);
+};
+
+// A from_dict reader's mismatch, raised as ValueError carrying the reader's
+// description; a wrapper returns std::expected<T, DictMismatch>.
+struct DictMismatch {
+  std::string message;
+};
+
+template <>
+struct ErrorMapping<DictMismatch> {
+  [[noreturn, gnu::cold]] static void raise(const DictMismatch& mismatch) {
+    zol::py::raise(PyExc_ValueError, mismatch.message);
+  }
 };
 
 // JSON out: objects become dicts with str keys in order, arrays lists,

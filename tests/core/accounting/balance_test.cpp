@@ -90,6 +90,9 @@ TEST(Balance, Queries) {
   EXPECT_EQ(text(total_value(build({{kA, "79228162514264337593543.950335"},
                                     {kB, "79228162514264337593543.950335"}}))),
             "158456325028528675187087.90067");
+  // Amounts have no lower bound, so two large debts leave the decimal type.
+  const Balance debts = build({{kA, "-79228162514264337593543950335"}, {kB, "-1"}});
+  EXPECT_EQ(internal_error_text([&] { (void)total_value(debts); }), "Addition overflowed");
   ASSERT_EQ(amounts(b).size(), 2u);
   EXPECT_EQ(text(amounts(b)[1]), "3.5");
   EXPECT_EQ(shown(b.find(kB)), "3.5");

@@ -183,6 +183,10 @@ TEST(Position, CrossOverEmptyIsAnError) {
   EXPECT_EQ(r.error().kind(), ErrorKind::kOther);
   EXPECT_EQ(r.error().message(), "Cannot cross over empty position");
   EXPECT_EQ(p, make(kEmpty, "2", "100"));
+  EXPECT_EQ(internal_error_text(
+                [&] { (void)cross_over_expecting_success(p, dec("90"), dec("5")); }),
+            "Unexpected error result: Other(\"Cannot cross over empty position\")");
+  EXPECT_EQ(p, make(kEmpty, "2", "100"));
 }
 
 TEST(Position, RecordSurface) {

@@ -15,7 +15,8 @@ primitives::ProductSymbol symbol(std::string_view text) {
 }
 
 TEST(PriceMetadata, OfProductSymbol) {
-  EXPECT_TRUE(std::holds_alternative<SingleNamePerpetualMetadata>(price_metadata_of(symbol("ETHP"))));
+  EXPECT_TRUE(
+      std::holds_alternative<SingleNamePerpetualMetadata>(price_metadata_of(symbol("ETHP"))));
   EXPECT_TRUE(
       std::holds_alternative<QuarterlyExpiryFutureMetadata>(price_metadata_of(symbol("ETHFH"))));
   primitives::ProductSymbol broken;

@@ -53,7 +53,8 @@ TEST(Strategy, EqualityIgnoresEntryOrder) {
   const Case differences[] = {
       {"id", [](Strategy& s) { s.strategy_id = id("other"); }},
       {"avail amount", [](Strategy& s) { s.avail_collateral.assign(token(0xa1), amount("3")); }},
-      {"locked zero entry", [](Strategy& s) { s.locked_collateral.assign(token(0xa1), amount("0")); }},
+      {"locked zero entry",
+       [](Strategy& s) { s.locked_collateral.assign(token(0xa1), amount("0")); }},
       {"leverage", [](Strategy& s) { s.max_leverage = 4; }},
       {"frozen", [](Strategy& s) { s.frozen = true; }},
   };
@@ -129,7 +130,8 @@ TEST(InsuranceFund, RecordSurface) {
   EXPECT_EQ(a, b);
   EXPECT_NE(a, (InsuranceFundContribution{a.avail_balance, Balance{}}));
   EXPECT_EQ(debug_form(InsuranceFundContribution{}),
-            "InsuranceFundContribution { avail_balance: Balance([]), locked_balance: Balance([]) }");
+            "InsuranceFundContribution { avail_balance: Balance([]), "
+            "locked_balance: Balance([]) }");
   EXPECT_TRUE(is_void(InsuranceFundContribution{Balance{}, build({{kB, "0"}})}));
   EXPECT_FALSE(is_void(a));
 }

@@ -77,7 +77,7 @@ template <>
 struct BoundClass<probe::Wide> : BoundAs<ClassId::kToolkitProbeWide, "Wide"> {};
 
 static_assert(Layout<probe::Ledger>::kBoxed && !Layout<probe::Probe>::kBoxed);
-static_assert(Layout<probe::Wide>::kOffset % 16 == 0);
+static_assert(alignof(Layout<probe::Wide>::Object) == 16);
 
 namespace {
 
@@ -104,7 +104,10 @@ std::int64_t total_of(const Ledger& ledger) {
   for (const auto& entry : ledger.entries) sum += entry.second;
   return sum;
 }
-std::size_t size_of(Ledger ledger) { return ledger.entries.size(); }
+// size_of borrows its argument; copied_size takes a copy (for the benchmark
+// that shows the difference).
+std::size_t size_of(const Ledger& ledger) { return ledger.entries.size(); }
+std::size_t copied_size(Ledger ledger) { return ledger.entries.size(); }
 
 Wide make_wide(zol::Int128 value) { return {value}; }
 
@@ -185,6 +188,7 @@ PyObject* init() {
       .add_to(module);
   module.add_function(function<"total_of", &total_of, "ledger">());
   module.add_function(function<"size_of", &size_of, "ledger">());
+  module.add_function(function<"copied_size", &copied_size, "ledger">());
   module.add_function(function<"emit_debug", &emit_debug, "text">());
   module.add_function(function<"join", &join, "a", "b">());
   module.add_function(function<"json_round_trip", &json_round_trip, "ob">());

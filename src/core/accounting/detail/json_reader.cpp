@@ -34,7 +34,9 @@ Result<Tagged> read_tagged(const Json& value, std::span<const std::string_view> 
                 ", expected a map with keys `t` and `c`");
   }
   for (const auto& [key, _] : value.items()) {
-    if (key != "t" && key != "c") return fail("unknown field " + backticked(key) + ", expected `t` or `c`");
+    if (key != "t" && key != "c") {
+      return fail("unknown field " + backticked(key) + ", expected `t` or `c`");
+    }
   }
   const auto tag = value.find("t");
   if (tag == value.end()) return fail("missing field `t`");
@@ -51,7 +53,8 @@ Result<Tagged> read_tagged(const Json& value, std::span<const std::string_view> 
 }
 
 Result<decimal::Decimal> read_decimal(const Json& value, std::string_view field) {
-  decimal::DecimalResult<decimal::Decimal> r = decimal::fail(decimal::DecimalErrorKind::kInvalidValue);
+  decimal::DecimalResult<decimal::Decimal> r =
+      decimal::fail(decimal::DecimalErrorKind::kInvalidValue);
   if (value.is_string()) {
     r = decimal::parse_decimal(value.get_ref<const std::string&>());
   } else if (value.is_number_unsigned()) {
@@ -64,7 +67,10 @@ Result<decimal::Decimal> read_decimal(const Json& value, std::string_view field)
     return fail("invalid type: " + std::string(value.type_name()) + " for " + backticked(field) +
                 ", expected a decimal");
   }
-  if (!r) return fail("invalid value for " + backticked(field) + ": " + std::string(r.error().message()));
+  if (!r) {
+    return fail("invalid value for " + backticked(field) + ": " +
+                std::string(r.error().message()));
+  }
   return *r;
 }
 
