@@ -6,6 +6,9 @@
 //   b.constructor<&make_stats, "maker_volume", "taker_volume">() ...;
 //   add_item_surface(b).add_to(module);
 //
+// A class that already has the record members (the accounting records)
+// adds only add_item_conversions(b).
+//
 // The record needs is_void(const R&) (found by argument-dependent lookup),
 // a field table (its debug form) and a place in items::Item.
 #pragma once
@@ -57,19 +60,28 @@ zol::Result<items::Item> abi_decode_value_into_item(BytesView abi_encoded_value)
 
 }  // namespace item_surface_detail
 
+// add_item_conversions adds the members that move between the record and
+// Item: as_item, from_item, abi_encoded_value and abi_decode_value_into_item.
+template <class R>
+ClassBuilder<R>& add_item_conversions(ClassBuilder<R>& builder) {
+  namespace d = item_surface_detail;
+  return builder.def(method<"as_item", &d::as_item<R>>())
+      .def(class_method<"from_item", &d::from_item<R>, "item">())
+      .def(method<"abi_encoded_value", &d::abi_encoded_value<R>>())
+      .def(class_method<"abi_decode_value_into_item", &d::abi_decode_value_into_item<R>,
+                        "abi_encoded_value">());
+}
+
+// add_item_surface adds the conversions and the record members: is_void,
+// the field-table repr, structural == and deep copy.
 template <class R>
 ClassBuilder<R>& add_item_surface(ClassBuilder<R>& builder) {
   namespace d = item_surface_detail;
-  builder.def(method<"as_item", &d::as_item<R>>())
-      .def(class_method<"from_item", &d::from_item<R>, "item">())
+  return add_item_conversions(builder)
       .def(method<"is_void", &d::void_check<R>>())
-      .def(method<"abi_encoded_value", &d::abi_encoded_value<R>>())
-      .def(class_method<"abi_decode_value_into_item", &d::abi_decode_value_into_item<R>,
-                        "abi_encoded_value">())
       .repr()
       .structural_eq()
       .deep_copy();
-  return builder;
 }
 
 }  // namespace zol::py

@@ -145,11 +145,25 @@ ClassBuilder<Owner>& map_surface(ClassBuilder<Owner>& builder) {
       .slot(Py_mp_length, reinterpret_cast<void*>(&length<Owner>));
 }
 
-// The debug form of an accounting record; the item classes among them take
-// theirs, with the rest of the common item surface, from item_surface.h.
+// The members of every accounting record class: is_void, repr, == and
+// __deepcopy__, and for the item records the item conversions
+// (item_surface.h).
+template <class T>
+bool is_void(const T& self) {
+  return accounting::is_void(self);
+}
 template <class T>
 std::string debug_text(const T& self) {
   return accounting::debug_form(self);
+}
+
+template <class T>
+ClassBuilder<T>& record_members(ClassBuilder<T>& builder) {
+  add_item_conversions(builder);
+  return builder.def(method<"is_void", &is_void<T>>())
+      .template repr<&debug_text<T>>()
+      .structural_eq()
+      .deep_copy();
 }
 
 // --- Balance ---------------------------------------------------------------
@@ -254,8 +268,6 @@ Balance update_locked_balance(const InsuranceFundContribution& self, TokenSymbol
   return accounting::update_locked_balance(self, symbol, amount.value);
 }
 
-}  // namespace
-
 void register_balance(Module& module) {
   ClassBuilder<Balance> b("Maps token address to balance amount");
   b.constructor<&make_balance, "amount", "address">()
@@ -277,7 +289,7 @@ void register_trader(Module& module) {
       .property(member_rw<"pay_fees_in_zol", &Trader::pay_fees_in_zol>(
           "Switch to paying fees with ZOL"))
       .def(class_method<"default", &default_trader>());
-  add_item_surface(b).add_to(module);
+  record_members(b).add_to(module);
 }
 
 void register_strategy(Module& module) {
@@ -294,7 +306,7 @@ void register_strategy(Module& module) {
           "Whether the entire account frozen for strategy tokenization"))
       .def(method<"update_avail_collateral", &update_avail_collateral, "symbol", "amount">())
       .def(method<"update_locked_collateral", &update_locked_collateral, "symbol", "amount">());
-  add_item_surface(b).add_to(module);
+  record_members(b).add_to(module);
 }
 
 void register_position(Module& module) {
@@ -312,7 +324,7 @@ void register_position(Module& module) {
       .def(method<"cross_over", &cross_over, "price", "amount">())
       .def(method<"bankruptcy_price", &bankruptcy_price, "mark_price", "account_total_value">())
       .def(class_method<"default", &default_position>());
-  add_item_surface(b).add_to(module);
+  record_members(b).add_to(module);
 }
 
 void register_price(Module& module) {
@@ -324,7 +336,7 @@ void register_price(Module& module) {
       .property(member_rw<"ordinal", &Price::ordinal>())
       .property(member_rw<"time_value", &Price::time_value>())
       .property(property<"mark_price", &mark_price>());
-  add_item_surface(b).add_to(module);
+  record_members(b).add_to(module);
 }
 
 void register_insurance_fund(Module& module) {
@@ -332,7 +344,7 @@ void register_insurance_fund(Module& module) {
   b.constructor<&make_insurance_fund, "amount", "symbol">()
       .def(class_method<"default", &default_insurance_fund>())
       .def(class_method<"new_from_many", &insurance_fund_from_many, "amounts">());
-  add_item_surface(b);
+  record_members(b);
   map_surface(b).add_to(module);
 }
 
@@ -346,8 +358,10 @@ void register_insurance_fund_contribution(Module& module) {
       .def(class_method<"default", &default_contribution>())
       .def(method<"update_avail_balance", &update_avail_balance, "symbol", "amount">())
       .def(method<"update_locked_balance", &update_locked_balance, "symbol", "amount">());
-  add_item_surface(b).add_to(module);
+  record_members(b).add_to(module);
 }
+
+}  // namespace
 
 void register_state(Module& module) {
   register_item_kind(module);

@@ -19,13 +19,4 @@ void register_epoch_metadata(Module& module);
 // state_tree.cpp: QuenteralSMT, then MerkleProof
 void register_state_tree(Module& module);
 
-// state.cpp (the accounting records)
-void register_balance(Module& module);
-void register_trader(Module& module);
-void register_strategy(Module& module);
-void register_position(Module& module);
-void register_price(Module& module);
-void register_insurance_fund(Module& module);
-void register_insurance_fund_contribution(Module& module);
-
 }  // namespace zol::py

@@ -9,6 +9,7 @@
 #include "base/internal_error.h"
 #include "base/keccak.h"
 #include "decimal/decimal.h"
+#include "smt/value.h"
 
 namespace zol::items {
 namespace {
@@ -51,6 +52,9 @@ TraderAddress trader(std::uint8_t fill) {
   address.bytes[0] = 0;
   return address;
 }
+
+// The tree stores items by value and asks each for its leaf through value_word.
+static_assert(smt::TreeValue<Item>);
 
 // --- worked examples --------------------------------------------------------
 
