@@ -473,6 +473,6 @@ def test_kind_coverage():
     names = {n for n in dir(QuenteralSMT) if not n.startswith("_")}
     for getter, writer, listing, _, _, _ in KINDS.values():
         assert {getter, writer, listing} <= names
-    assert QuenteralSMT.__doc__.startswith("Wrapped Quenteral Sparse Merkle Tree.")
+    assert QuenteralSMT.__doc__ == "Wrapped Quenteral Sparse Merkle Tree."
     assert QuenteralSMT.store_trader.__text_signature__ == "($self, key, maybe_inner=None)"
     assert QuenteralSMT.merkle_proof.__text_signature__ == "($self, keys)"
