@@ -13,28 +13,6 @@
 namespace zol::py {
 namespace {
 
-// The argument of from_dict: anything but a dict is an argument error of
-// `ob` (TypeError); inside a dict, mismatches are the plain-data reader's
-// ValueErrors.
-struct MetadataDict {
-  nlohmann::ordered_json value;
-};
-
-}  // namespace
-
-template <>
-struct Converter<MetadataDict> {
-  static constexpr const char* kTypeName = "dict";
-  static Converted<MetadataDict> from_py(PyObject* obj) {
-    if (!PyDict_Check(obj)) return std::unexpected(wrong_type(obj, kTypeName));
-    Converted<JsonArg> read = Converter<JsonArg>::from_py(obj);
-    if (!read) return std::unexpected(std::move(read.error()));
-    return MetadataDict{std::move(read->value)};
-  }
-};
-
-namespace {
-
 using accounting::Average;
 using accounting::Ema;
 using accounting::MarkPriceMetadata;
@@ -58,7 +36,7 @@ std::optional<std::tuple<UnscaledI128, std::uint64_t>> average(const MarkPriceMe
 
 // A dict that does not match the form is a ValueError, as for every
 // from_dict reader.
-std::expected<MarkPriceMetadata, DictMismatch> from_dict(MetadataDict ob) {
+std::expected<MarkPriceMetadata, DictMismatch> from_dict(JsonArg ob) {
   zol::Result<MarkPriceMetadata> read = accounting::mark_price_metadata_from_json(ob.value);
   if (!read) return std::unexpected(DictMismatch{read.error().message()});
   return *read;

@@ -12,6 +12,7 @@ using accounting::PositionSide;
 using accounting::PriceDirection;
 using accounting::TradeSide;
 using primitives::OrderSide;
+using requests::OrderType;
 
 zol::Result<OrderSide> make_order_side(std::string_view name) {
   return primitives::parse_order_side(name);
@@ -28,6 +29,17 @@ void register_enums(Module& module) {
   ClassBuilder<OrderSide>()
       .constructor<&make_order_side, "name">()
       .enumeration({{"Bid", OrderSide::kBid}, {"Ask", OrderSide::kAsk}})
+      .add_to(module);
+
+  // Not a simple enumeration: no constructor, no int(), equal only to the
+  // same kind with the same post-only flag, shown in its debug form.
+  ClassBuilder<OrderType>()
+      .class_constants({{"Limit", OrderType::kLimit},
+                        {"Market", OrderType::kMarket},
+                        {"StopLimit", OrderType::kStopLimit},
+                        {"PostOnlyLimit", OrderType::kPostOnlyLimit}})
+      .repr<&requests::debug_form>()
+      .structural_eq()
       .add_to(module);
 
   ClassBuilder<PositionSide>()

@@ -6,11 +6,15 @@
 #include "accounting/price.h"
 #include "bind/instance.h"
 #include "primitives/order_side.h"
+#include "requests/order_type.h"
 
 namespace zol::py {
 
 template <>
 struct BoundClass<primitives::OrderSide> : BoundAs<ClassId::kOrderSide, "OrderSide"> {};
+
+template <>
+struct BoundClass<requests::OrderType> : BoundAs<ClassId::kOrderType, "OrderType"> {};
 
 template <>
 struct BoundClass<accounting::PositionSide> : BoundAs<ClassId::kPositionSide, "PositionSide"> {};

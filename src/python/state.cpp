@@ -35,14 +35,6 @@ using decimal::Decimal;
 using decimal::UnscaledI128;
 using primitives::TokenSymbol;
 
-Converted<StrategyId> Converter<StrategyId>::from_py(PyObject* obj) {
-  Converted<std::string_view> text = Converter<std::string_view>::from_py(obj);
-  if (!text) return std::unexpected(std::move(text.error()));
-  zol::Result<StrategyId> id = accounting::parse_strategy_id(*text);
-  if (!id) return std::unexpected(core_failure(id.error()));
-  return *id;
-}
-
 Converted<ReferralAddress> Converter<ReferralAddress>::from_py(PyObject* obj) {
   Converted<std::string_view> text = Converter<std::string_view>::from_py(obj);
   if (!text) return std::unexpected(std::move(text.error()));

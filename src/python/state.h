@@ -1,8 +1,8 @@
 // The Python classes of zol_python.common.state, and the conversions of the
 // values their fields hold.
 //
-//   Converter<StrategyId>       a str of at most 31 UTF-8 bytes; a longer one
-//                               raises ZolCommonError; back as the str.
+//   Converter<StrategyId>       (strategy_id.h) a str of at most 31 UTF-8
+//                               bytes; a longer one raises ZolCommonError.
 //   Converter<ReferralAddress>  a str of 40 hex digits after an optional
 //                               "0x"; malformed text raises ZolCommonError;
 //                               back as the 40 lower-case digits, no prefix.
@@ -17,6 +17,7 @@
 #include "accounting/trader.h"
 #include "bind/convert.h"
 #include "bind/instance.h"
+#include "strategy_id.h"
 
 namespace zol::py {
 
@@ -36,15 +37,6 @@ struct BoundClass<accounting::InsuranceFund>
 template <>
 struct BoundClass<accounting::InsuranceFundContribution>
     : BoundAs<ClassId::kInsuranceFundContribution, "InsuranceFundContribution"> {};
-
-template <>
-struct Converter<accounting::StrategyId> {
-  static constexpr const char* kTypeName = "str";
-  static Converted<accounting::StrategyId> from_py(PyObject* obj);
-  static Ref to_py(const accounting::StrategyId& id) {
-    return zol::py::to_py(accounting::strategy_id_text(id));
-  }
-};
 
 template <>
 struct Converter<accounting::ReferralAddress> {

@@ -19,25 +19,42 @@ def run_python():
     return run
 
 
+# The operator context is read once per process, so every test that needs it
+# shares this one deployment.
+OPERATOR_CHAIN_ID = 31337
+OPERATOR_CONTRACT = "0x5FbDB2315678afecb367f032d93F642f64180aa3"
+
+
 @pytest.fixture(scope="session")
 def operator_context(tmp_path_factory):
-    """Makes the operator context usable in this process: unless APP_CONFIG is
-    set already, points it at a test deployment before the first use. The
-    context is read once per process, so every in-process test that looks up
-    token addresses asks for this fixture instead of writing its own."""
+    """Initialises this process's operator context from a deployment with
+    OPERATOR_CHAIN_ID and OPERATOR_CONTRACT, restores the environment, and
+    returns (chain id, contract text) as the context reports them."""
+    import json
+
     from zol_python.common import get_operator_context
 
-    with pytest.MonkeyPatch.context() as env:
-        if "APP_CONFIG" not in os.environ:
-            config = tmp_path_factory.mktemp("app_config")
-            (config / "ethereum").mkdir()
-            (config / "ethereum" / "addresses.json").write_text(json.dumps({"snapshot": {
-                "addresses": {"quenteralAddress": "0x" + "11" * 20,
-                              "zolAddress": "0x" + "0a" * 20,
-                              "usdcAddress": "0x" + "0b" * 20},
-                "chainId": 1,
-                "ethRpcUrl": "http://localhost:8545",
-            }}))
-            env.setenv("APP_CONFIG", str(config))
-            env.setenv("CONTRACT_DEPLOYMENT", "snapshot")
-        yield get_operator_context()
+    directory = tmp_path_factory.mktemp("app_config")
+    (directory / "ethereum").mkdir()
+    description = {
+        "addresses": {"quenteralAddress": OPERATOR_CONTRACT, "zolAddress": "0x" + "0a" * 20,
+                      "usdcAddress": "0x" + "0b" * 20},
+        "chainId": OPERATOR_CHAIN_ID,
+        "ethRpcUrl": "http://localhost:8545",
+    }
+    (directory / "ethereum" / "addresses.json").write_text(json.dumps({"pytest": description}))
+    saved = {name: os.environ.get(name) for name in ("APP_CONFIG", "CONTRACT_DEPLOYMENT")}
+    os.environ["APP_CONFIG"] = str(directory)
+    os.environ["CONTRACT_DEPLOYMENT"] = "pytest"
+    try:
+        context = get_operator_context()
+    finally:
+        for name, value in saved.items():
+            if value is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = value
+    found = (context.chain_id, context.contract_address)
+    assert found == (OPERATOR_CHAIN_ID, OPERATOR_CONTRACT.lower()), (
+        "the operator context was initialised before this fixture ran: " + repr(found))
+    return found

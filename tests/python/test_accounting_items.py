@@ -20,15 +20,16 @@ BALANCE_TYPE = "(address[],uint256[])"
 
 # A balance filled by item assignment, in the given order, with its value
 # tree (addresses and I128 words in stored order). Zero amounts are not
-# inserted, as item assignment removes or ignores them.
+# inserted, as item assignment removes or ignores them. Round trips draw
+# their amounts from round_trip_amounts.
 @st.composite
-def balances(draw):
+def balances(draw, values=amounts()):
     symbols = draw(st.permutations([TokenSymbol.USDC, TokenSymbol.ZOL]))
     count = draw(st.integers(0, 2))
     balance = Balance.default()
     tree = ([], [])
     for symbol in symbols[:count]:
-        text, word = draw(amounts())
+        text, word = draw(values)
         if word & ((1 << 128) - 1) == 0:
             continue
         balance[symbol] = Decimal(text)
@@ -107,8 +108,8 @@ def records(draw):
         return Trader(a[0], b[0], "ab" * 20, draw(st.booleans()))
     if which == 1:
         strategy = Strategy("main")
-        strategy.avail_collateral = draw(balances())[0]
-        strategy.locked_collateral = draw(balances())[0]
+        strategy.avail_collateral = draw(balances(round_trip_amounts()))[0]
+        strategy.locked_collateral = draw(balances(round_trip_amounts()))[0]
         return strategy
     if which == 2:
         return Position(draw(st.sampled_from(SIDES)), a[0], b[0])
@@ -119,7 +120,8 @@ def records(draw):
     if which == 4:
         return InsuranceFund.default() if draw(st.booleans()) else \
             InsuranceFund(Decimal(a[0]), TokenSymbol.ZOL)
-    return InsuranceFundContribution(draw(balances())[0], draw(balances())[0])
+    return InsuranceFundContribution(draw(balances(round_trip_amounts()))[0],
+                                     draw(balances(round_trip_amounts()))[0])
 
 
 @settings(max_examples=200)

@@ -315,7 +315,6 @@ def test_plain_data_round_trips_in_order():
 @pytest.mark.parametrize(
     "ob,message",
     [
-        ([1], "invalid type: 'list', expected a mapping"),
         ({"k": (1, 2)}, "invalid type: 'tuple' is not str, int, float, bool, None, list or dict"),
         ({"k": b"x"}, "invalid type: 'bytes' is not str, int, float, bool, None, list or dict"),
         ({1: "v"}, "mapping keys must be str"),
@@ -324,6 +323,8 @@ def test_plain_data_round_trips_in_order():
     ],
 )
 def test_plain_data_mismatches_are_value_errors(ob, message):
+    with pytest.raises(TypeError, match="^argument 'ob': 'list' object is not an instance of 'dict'$"):
+        probe.json_round_trip([1])
     with pytest.raises(ValueError) as info:
         probe.json_round_trip(ob)
     assert str(info.value) == message

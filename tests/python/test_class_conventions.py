@@ -9,15 +9,16 @@ import pytest
 import zol_python
 from zol_python.common import OperatorContext, ProductSymbol, TokenSymbol
 from zol_python.common.accounting import MarkPriceMetadata
-from zol_python.common.enums import OrderSide, PositionSide, PriceDirection, TradeSide
-from zol_python.common.requests import AdvanceTime
 from zol_python.common import state, transactions
+from zol_python.common.enums import OrderSide, OrderType, PositionSide, PriceDirection, TradeSide
+from zol_python.common.requests import AdvanceTime, intents
 from zol_python.common.state import keys
 from zol_python.decimal import Decimal
 from zol_python.h256 import H256
 
 ADDRESS = "0x00" + "ab" * 20
 HASH25 = "0x" + "cd" * 25
+NONCE = "0x" + "ef" * 32
 
 # One instance per class, for the instance-level checks. None: the class has
 # no instance that can be made without outside configuration.
@@ -25,7 +26,17 @@ SAMPLES = {
     "Decimal": lambda: Decimal("1.5"),
     "H256": lambda: H256.zero(),
     "AdvanceTime": lambda: AdvanceTime(1, 2),
+    "OrderIntent": lambda: intents.OrderIntent("ETHP", "main", OrderSide.Bid, OrderType.Limit,
+                                               NONCE, 1, 2, 0, None),
+    "CancelOrderIntent": lambda: intents.CancelOrderIntent("ETHP", HASH25, NONCE, None),
+    "CancelAllIntent": lambda: intents.CancelAllIntent("ETHP", "main", NONCE),
+    "ProfileUpdateIntent": lambda: intents.ProfileUpdateIntent(NONCE, True),
+    "WithdrawIntent": lambda: intents.WithdrawIntent("main", "0x" + "ab" * 20, 1, NONCE),
+    "WithdrawZOLIntent": lambda: intents.WithdrawZOLIntent(1, NONCE),
+    "InsuranceFundWithdrawIntent": lambda: intents.InsuranceFundWithdrawIntent("0x" + "ab" * 20,
+                                                                               1, NONCE),
     "OrderSide": lambda: OrderSide.Ask,
+    "OrderType": lambda: OrderType.StopLimit,
     "TraderKey": lambda: keys.TraderKey(ADDRESS),
     "StrategyKey": lambda: keys.StrategyKey(ADDRESS, "0x01020304"),
     "PositionKey": lambda: keys.PositionKey(ADDRESS, "0x01020304", "ETHP"),

@@ -164,6 +164,14 @@ class ClassBuilder {
     return *this;
   }
 
+  // class_constants exposes `values` as class attributes holding instances,
+  // for a record with named values that is not a simple enumeration (its
+  // own repr and comparisons, no int()).
+  ClassBuilder& class_constants(std::initializer_list<EnumVariant<T>> values) {
+    EnumTable<T>::variants.assign(values.begin(), values.end());
+    return *this;
+  }
+
   // add_to creates the type and registers it in `module`. Returns the type
   // (borrowed from the registry).
   PyTypeObject* add_to(Module& module) {

@@ -96,10 +96,8 @@ Ref write(const Json& value) {
 }  // namespace
 
 Converted<JsonArg> Converter<JsonArg>::from_py(PyObject* obj) {
-  if (!PyDict_Check(obj)) {
-    return std::unexpected(mismatch(std::string("invalid type: '") + Py_TYPE(obj)->tp_name +
-                                    "', expected a mapping"));
-  }
+  // Not a dict at all is a wrong argument; what is inside one is data.
+  if (!PyDict_Check(obj)) return std::unexpected(wrong_type(obj, kTypeName));
   Converted<Json> value = read(obj, 0);
   if (!value) return std::unexpected(std::move(value.error()));
   return JsonArg{std::move(*value)};

@@ -20,8 +20,10 @@ namespace zol::py {
 inline constexpr int kMaxJsonDepth = 64;
 
 // A JSON value read from plain Python data: str, int (within 64 bits),
-// float, bool, None, list and dict with str keys. Anything else, and nesting
-// deeper than kMaxJsonDepth, is a ValueError describing the mismatch.
+// float, bool, None, list and dict with str keys, inside a dict. An argument
+// that is not a dict is a TypeError naming the parameter; anything else
+// that does not fit, and nesting deeper than kMaxJsonDepth, is a ValueError
+// describing the mismatch.
 struct JsonArg {
   nlohmann::ordered_json value;
 };
