@@ -13,6 +13,8 @@
 #include "bind/class_builder.h"
 #include "decimal.h"
 #include "enums.h"
+#include "item_surface.h"
+#include "state_members.h"
 #include "submodules.h"
 #include "token_symbol.h"
 
@@ -136,7 +138,8 @@ ClassBuilder<Owner>& map_surface(ClassBuilder<Owner>& builder) {
 }
 
 // The members of every accounting record class: is_void, repr, == and
-// __deepcopy__.
+// __deepcopy__, and for the item records the item conversions
+// (item_surface.h).
 template <class T>
 bool is_void(const T& self) {
   return accounting::is_void(self);
@@ -148,6 +151,7 @@ std::string debug_text(const T& self) {
 
 template <class T>
 ClassBuilder<T>& record_members(ClassBuilder<T>& builder) {
+  add_item_conversions(builder);
   return builder.def(method<"is_void", &is_void<T>>())
       .template repr<&debug_text<T>>()
       .structural_eq()
@@ -256,95 +260,119 @@ Balance update_locked_balance(const InsuranceFundContribution& self, TokenSymbol
   return accounting::update_locked_balance(self, symbol, amount.value);
 }
 
+void register_balance(Module& module) {
+  ClassBuilder<Balance> b("Maps token address to balance amount");
+  b.constructor<&make_balance, "amount", "address">()
+      .def(class_method<"default", &default_balance>())
+      .def(class_method<"new_from_many", &balance_from_many, "amounts">())
+      .repr<&debug_text<Balance>>();
+  map_surface(b).add_to(module);
+}
+
+void register_trader(Module& module) {
+  ClassBuilder<Trader> b("An individual trader");
+  b.constructor<&make_trader, "avail_zol_balance", "locked_zol_balance", "referral_address",
+                "pay_fees_in_zol">()
+      .property(member_rw<"avail_zol_balance", &Trader::avail_zol_balance>(
+          "The ZOL balance stated / usable for trading"))
+      .property(member_rw<"locked_zol_balance", &Trader::locked_zol_balance>(
+          "The ZOL balance locked for withdrawal"))
+      .property(member_rw<"referral_address", &Trader::referral_address>())
+      .property(member_rw<"pay_fees_in_zol", &Trader::pay_fees_in_zol>(
+          "Switch to paying fees with ZOL"))
+      .def(class_method<"default", &default_trader>());
+  record_members(b).add_to(module);
+}
+
+void register_strategy(Module& module) {
+  ClassBuilder<Strategy> b("An trading strategy (aka sub-account, formerly known as account)");
+  b.constructor<&make_strategy, "strategy_id">()
+      .property(member_rw<"strategy_id", &Strategy::strategy_id>())
+      .property(member_rw<"avail_collateral", &Strategy::avail_collateral>(
+          "Amount of the collateral per token available as margin"))
+      .property(member_rw<"locked_collateral", &Strategy::locked_collateral>(
+          "Amount of collateral per token frozen for withdrawal"))
+      .property(member_rw<"max_leverage", &Strategy::max_leverage>(
+          "Maximum amount of leverage allowed"))
+      .property(member_rw<"frozen", &Strategy::frozen>(
+          "Whether the entire account frozen for strategy tokenization"))
+      .def(method<"update_avail_collateral", &update_avail_collateral, "symbol", "amount">())
+      .def(method<"update_locked_collateral", &update_locked_collateral, "symbol", "amount">());
+  record_members(b).add_to(module);
+}
+
+void register_position(Module& module) {
+  ClassBuilder<Position> b("An individual position held in an strategy");
+  b.constructor<&make_position, "side", "balance", "avg_entry_price">()
+      .property(member_rw<"side", &Position::side>())
+      .property(member_rw<"balance", &Position::balance>(
+          "The position size denominated in the same unit as the underlying"))
+      .property(member_rw<"avg_entry_price", &Position::avg_entry_price>(
+          "The average entry price (updated when adding to the position)"))
+      .def(method<"avg_pnl", &avg_pnl, "price">())
+      .def(method<"unrealized_pnl", &unrealized_pnl, "price">())
+      .def(method<"increase", &increase, "price", "amount">())
+      .def(method<"decrease", &decrease, "price", "amount">())
+      .def(method<"cross_over", &cross_over, "price", "amount">())
+      .def(method<"bankruptcy_price", &bankruptcy_price, "mark_price", "account_total_value">())
+      .def(class_method<"default", &default_position>());
+  record_members(b).add_to(module);
+}
+
+void register_price(Module& module) {
+  ClassBuilder<Price> b("A price value (used for funding and liquidations)");
+  b.constructor<&make_price, "index_price", "mark_price_metadata", "ordinal", "time_value">()
+      .property(member_rw<"index_price", &Price::index_price>(
+          "The index price number coming from a price feed"))
+      .property(member_rw<"mark_price_metadata", &Price::mark_price_metadata>())
+      .property(member_rw<"ordinal", &Price::ordinal>())
+      .property(member_rw<"time_value", &Price::time_value>())
+      .property(property<"mark_price", &mark_price>());
+  record_members(b).add_to(module);
+}
+
+void register_insurance_fund(Module& module) {
+  ClassBuilder<InsuranceFund> b;
+  b.constructor<&make_insurance_fund, "amount", "symbol">()
+      .def(class_method<"default", &default_insurance_fund>())
+      .def(class_method<"new_from_many", &insurance_fund_from_many, "amounts">());
+  record_members(b);
+  map_surface(b).add_to(module);
+}
+
+void register_insurance_fund_contribution(Module& module) {
+  ClassBuilder<InsuranceFundContribution> b("An insurance fund contribution");
+  b.constructor<&make_contribution, "avail_balance", "locked_balance">()
+      .property(member_rw<"avail_balance", &InsuranceFundContribution::avail_balance>(
+          "Total contribution to the insurance fund, minus any withdrawals"))
+      .property(member_rw<"locked_balance", &InsuranceFundContribution::locked_balance>(
+          "Balance locked for withdrawal"))
+      .def(class_method<"default", &default_contribution>())
+      .def(method<"update_avail_balance", &update_avail_balance, "symbol", "amount">())
+      .def(method<"update_locked_balance", &update_locked_balance, "symbol", "amount">());
+  record_members(b).add_to(module);
+}
+
 }  // namespace
 
 void register_state(Module& module) {
-  {
-    ClassBuilder<Balance> b("Maps token address to balance amount");
-    b.constructor<&make_balance, "amount", "address">()
-        .def(class_method<"default", &default_balance>())
-        .def(class_method<"new_from_many", &balance_from_many, "amounts">())
-        .repr<&debug_text<Balance>>();
-    map_surface(b).add_to(module);
-  }
-  {
-    ClassBuilder<Trader> b("An individual trader");
-    b.constructor<&make_trader, "avail_zol_balance", "locked_zol_balance", "referral_address",
-                  "pay_fees_in_zol">()
-        .property(member_rw<"avail_zol_balance", &Trader::avail_zol_balance>(
-            "The ZOL balance stated / usable for trading"))
-        .property(member_rw<"locked_zol_balance", &Trader::locked_zol_balance>(
-            "The ZOL balance locked for withdrawal"))
-        .property(member_rw<"referral_address", &Trader::referral_address>())
-        .property(member_rw<"pay_fees_in_zol", &Trader::pay_fees_in_zol>(
-            "Switch to paying fees with ZOL"))
-        .def(class_method<"default", &default_trader>());
-    record_members(b).add_to(module);
-  }
-  {
-    ClassBuilder<Strategy> b("An trading strategy (aka sub-account, formerly known as account)");
-    b.constructor<&make_strategy, "strategy_id">()
-        .property(member_rw<"strategy_id", &Strategy::strategy_id>())
-        .property(member_rw<"avail_collateral", &Strategy::avail_collateral>(
-            "Amount of the collateral per token available as margin"))
-        .property(member_rw<"locked_collateral", &Strategy::locked_collateral>(
-            "Amount of collateral per token frozen for withdrawal"))
-        .property(member_rw<"max_leverage", &Strategy::max_leverage>(
-            "Maximum amount of leverage allowed"))
-        .property(member_rw<"frozen", &Strategy::frozen>(
-            "Whether the entire account frozen for strategy tokenization"))
-        .def(method<"update_avail_collateral", &update_avail_collateral, "symbol", "amount">())
-        .def(method<"update_locked_collateral", &update_locked_collateral, "symbol", "amount">());
-    record_members(b).add_to(module);
-  }
-  {
-    ClassBuilder<Position> b("An individual position held in an strategy");
-    b.constructor<&make_position, "side", "balance", "avg_entry_price">()
-        .property(member_rw<"side", &Position::side>())
-        .property(member_rw<"balance", &Position::balance>(
-            "The position size denominated in the same unit as the underlying"))
-        .property(member_rw<"avg_entry_price", &Position::avg_entry_price>(
-            "The average entry price (updated when adding to the position)"))
-        .def(method<"avg_pnl", &avg_pnl, "price">())
-        .def(method<"unrealized_pnl", &unrealized_pnl, "price">())
-        .def(method<"increase", &increase, "price", "amount">())
-        .def(method<"decrease", &decrease, "price", "amount">())
-        .def(method<"cross_over", &cross_over, "price", "amount">())
-        .def(method<"bankruptcy_price", &bankruptcy_price, "mark_price", "account_total_value">())
-        .def(class_method<"default", &default_position>());
-    record_members(b).add_to(module);
-  }
-  {
-    ClassBuilder<Price> b("A price value (used for funding and liquidations)");
-    b.constructor<&make_price, "index_price", "mark_price_metadata", "ordinal", "time_value">()
-        .property(member_rw<"index_price", &Price::index_price>(
-            "The index price number coming from a price feed"))
-        .property(member_rw<"mark_price_metadata", &Price::mark_price_metadata>())
-        .property(member_rw<"ordinal", &Price::ordinal>())
-        .property(member_rw<"time_value", &Price::time_value>())
-        .property(property<"mark_price", &mark_price>());
-    record_members(b).add_to(module);
-  }
-  {
-    ClassBuilder<InsuranceFund> b;
-    b.constructor<&make_insurance_fund, "amount", "symbol">()
-        .def(class_method<"default", &default_insurance_fund>())
-        .def(class_method<"new_from_many", &insurance_fund_from_many, "amounts">());
-    record_members(b);
-    map_surface(b).add_to(module);
-  }
-  {
-    ClassBuilder<InsuranceFundContribution> b("An insurance fund contribution");
-    b.constructor<&make_contribution, "avail_balance", "locked_balance">()
-        .property(member_rw<"avail_balance", &InsuranceFundContribution::avail_balance>(
-            "Total contribution to the insurance fund, minus any withdrawals"))
-        .property(member_rw<"locked_balance", &InsuranceFundContribution::locked_balance>(
-            "Balance locked for withdrawal"))
-        .def(class_method<"default", &default_contribution>())
-        .def(method<"update_avail_balance", &update_avail_balance, "symbol", "amount">())
-        .def(method<"update_locked_balance", &update_locked_balance, "symbol", "amount">());
-    record_members(b).add_to(module);
-  }
+  register_item_kind(module);
+  register_item(module);
+  // TradableProductParameters registers here.
+  register_state_tree(module);
+  register_balance(module);
+  register_trader(module);
+  register_strategy(module);
+  register_position(module);
+  register_book_order(module);
+  register_price(module);
+  register_insurance_fund(module);
+  register_stats(module);
+  register_signer(module);
+  register_specs_item(module);
+  register_tradable_product(module);
+  register_insurance_fund_contribution(module);
+  register_epoch_metadata(module);
 }
 
 }  // namespace zol::py

@@ -9,7 +9,7 @@ import pytest
 import zol_python
 from zol_python.common import OperatorContext, ProductSymbol, TokenSymbol
 from zol_python.common.accounting import MarkPriceMetadata
-from zol_python.common import state
+from zol_python.common import state, transactions
 from zol_python.common.enums import OrderSide, OrderType, PositionSide, PriceDirection, TradeSide
 from zol_python.common.requests import AdvanceTime, intents
 from zol_python.common.state import keys
@@ -47,6 +47,19 @@ SAMPLES = {
     "SignerKey": lambda: keys.SignerKey(ADDRESS),
     "InsuranceFundContributionKey": lambda: keys.InsuranceFundContributionKey(ADDRESS),
     "EpochMetadataKey": lambda: keys.EpochMetadataKey(3),
+    "ItemKind": lambda: state.ItemKind.Stats,
+    "Item": lambda: state.Stats(1, 2).as_item(),
+    "BookOrder": lambda: state.BookOrder(OrderSide.Bid, 1, 2, ADDRESS, "0x01020304", 3, 4),
+    "Stats": lambda: state.Stats(1, "2.5"),
+    "Signer": lambda: state.Signer("ab" * 32),
+    "Specs": lambda: state.Specs("(Perpetual)"),
+    "TradableProduct": lambda: state.TradableProduct(),
+    "EpochMetadata": lambda: state.EpochMetadata(1, {"ETHP": 3}),
+    "QuenteralSMT": lambda: state.QuenteralSMT(),
+    "MerkleProof": lambda: state.QuenteralSMT().merkle_proof([]),
+    "StrategyUpdateKind": lambda: transactions.StrategyUpdateKind.Deposit,
+    "InsuranceFundUpdateKind": lambda: transactions.InsuranceFundUpdateKind.Withdraw,
+    "TraderUpdateKind": lambda: transactions.TraderUpdateKind.Profile,
     "PositionSide": lambda: PositionSide.Long,
     "TradeSide": lambda: TradeSide.Taker,
     "PriceDirection": lambda: PriceDirection.Flat,
@@ -131,7 +144,11 @@ def test_instances_follow_the_shared_protocols(module, cls):
         assert obj == make()
     if "__deepcopy__" in vars(cls):
         twin = copy.deepcopy(obj)
-        assert twin == obj and twin is not obj
+        # A class without equality of its own (QuenteralSMT) compares by
+        # identity; its copies are checked by content in its own tests.
+        assert twin is not obj and type(twin) is cls
+        if "__eq__" in vars(cls):
+            assert twin == obj
         with pytest.raises(TypeError, match="^argument '_memo': "):
             obj.__deepcopy__([])
     if cls.__hash__ is not None and "__eq__" in vars(cls):
