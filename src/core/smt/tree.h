@@ -55,134 +55,49 @@ class SparseMerkleTree {
   // when the store lacks an entry the root refers to.
   [[nodiscard]] TreeResult<V> get(const H256& key) const {
     if (root_.is_zero()) return V{};
-    H256 node = root_;
-    for (std::size_t step = 0; step < kMaxWalkSteps; ++step) {
-      TreeResult<std::optional<BranchNode>> fetched = store_.get_branch(node);
-      if (!fetched) return std::unexpected(std::move(fetched.error()));
-      if (!*fetched) return std::unexpected(TreeError::missing_branch(node));
-      const BranchNode& branch = **fetched;
-      if (const Pair* pair = std::get_if<Pair>(&branch.node_type)) {
-        const Children children = orient(*pair, branch.key, branch.fork_height);
-        node = key.get_bit(branch.fork_height) ? children.right : children.left;
-        continue;
+    TreeResult<TreeResult<V>> read = store_.read_nodes([&](const detail::NodeTable& table) -> TreeResult<V> {
+      std::uint32_t s = table.find(root_);
+      if (s == detail::kNoSlot) return std::unexpected(TreeError::missing_branch(root_));
+      for (std::size_t step = 0; step < kMaxWalkSteps; ++step) {
+        const detail::NodeSlot& slot = table[s];
+        if (slot.flags & detail::kPairEntry) {
+          s = key.get_bit(slot.fork_height) ? slot.right : slot.left;
+          continue;
+        }
+        if (!(slot.flags & detail::kSingleEntry))
+          return std::unexpected(TreeError::missing_branch(slot.word));
+        if (key != slot.key) return V{};
+        if (!(slot.flags & detail::kLeafEntry)) return std::unexpected(TreeError::missing_leaf(slot.word));
+        return store_.read_value(slot.left);
       }
-      if (key != branch.key) return V{};
-      const H256 leaf_word = std::get<Single>(branch.node_type).node;
-      TreeResult<std::optional<LeafNode<V>>> leaf = store_.get_leaf(leaf_word);
-      if (!leaf) return std::unexpected(std::move(leaf.error()));
-      if (!*leaf) return std::unexpected(TreeError::missing_leaf(leaf_word));
-      return std::move((*leaf)->value);
-    }
-    internal_failure("tree read walked more than 257 branches: the store has a cycle");
+      internal_failure("tree read walked more than 257 branches: the store has a cycle");
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return std::move(*read);
   }
 
   // update stores `value` under `key` (the empty value deletes the key) and
   // returns the new root. Errors: the store's Store error; MissingBranch when
   // the store lacks an entry the root refers to. On error the root keeps its
-  // old value; store entries already changed by this write stay changed.
+  // old value and the store its entries.
   [[nodiscard]] TreeResult<H256> update(const H256& key, V value) {
-    // Siblings met on the way down, root first; read back leaf first. Plain
-    // bytes keep the 8 KiB array uninitialised instead of zeroed per write.
-    struct PathEntry {
-      std::uint8_t height;
-      std::array<std::uint8_t, 32> sibling;
-    };
-    std::array<PathEntry, 256> path;
-    std::size_t depth = 0;
-    const auto push = [&](std::uint8_t height, const H256& sibling) {
-      internal_check(depth < path.size(), "a write path holds at most one fork per height");
-      path[depth++] = PathEntry{height, sibling.bytes};
-    };
-
-    if (!root_.is_zero()) {
-      H256 node = root_;
-      for (std::size_t step = 0;; ++step) {
-        internal_check(step < kMaxWalkSteps, "a write walks at most 257 branches");
-        // A Pair that the key descends through is replaced on the way back
-        // up, so it is removed as it is fetched; a Pair the key leaves above
-        // its fork stays, as does a Single (handled below).
-        const auto descends = [&key](const BranchNode& b) {
-          return std::holds_alternative<Pair>(b.node_type) &&
-                 key.fork_height(b.key) <= b.fork_height;
-        };
-        TreeResult<std::optional<BranchNode>> fetched = store_.take_branch_if(node, descends);
-        if (!fetched) return std::unexpected(std::move(fetched.error()));
-        if (!*fetched) return std::unexpected(TreeError::missing_branch(node));
-        const BranchNode& branch = **fetched;
-        const std::uint8_t height = std::max(key.fork_height(branch.key), branch.fork_height);
-        if (const Pair* pair = std::get_if<Pair>(&branch.node_type)) {
-          if (branch.fork_height < height) {
-            // The key leaves this subtree above its fork: the whole subtree
-            // becomes the sibling and its entry stays.
-            push(height, node);
-            break;
-          }
-          const Children children = orient(*pair, branch.key, height);
-          if (key.get_bit(height)) {
-            push(height, children.left);
-            node = children.right;
-          } else {
-            push(height, children.right);
-            node = children.left;
-          }
-          continue;
-        }
-        const H256 leaf_word = std::get<Single>(branch.node_type).node;
-        if (key == branch.key) {
-          // The old value is being replaced or deleted.
-          if (TreeResult<void> removed = store_.remove_leaf(leaf_word); !removed)
-            return std::unexpected(std::move(removed.error()));
-          if (TreeResult<void> removed = store_.remove_branch(leaf_word); !removed)
-            return std::unexpected(std::move(removed.error()));
-        } else {
-          push(height, leaf_word);
-        }
-        break;
-      }
-    }
-
-    // Hash the whole path first, prefetching the map slot of every new
-    // Pair as its word appears so that the cache misses overlap the Keccak
-    // calls; then insert the leaf and, under one lock, its Single and the
-    // Pairs from the bottom up (the order a step-by-step write would use).
     const H256 leaf_word = hash_leaf(key, value_word(value));
+    // The value goes into the leaves map first, under its own lock, so that
+    // a throwing move poisons that map alone; it is dropped again if the
+    // walk fails.
+    std::uint32_t value_index = detail::kNoSlot;
     if (!leaf_word.is_zero()) {
-      store_.prefetch_leaf_unlocked(leaf_word);
-      store_.prefetch_branch_unlocked(leaf_word);
+      TreeResult<std::uint32_t> placed = store_.place_value(std::move(value));
+      if (!placed) return std::unexpected(std::move(placed.error()));
+      value_index = *placed;
     }
-    std::array<std::array<std::uint8_t, 32>, 256> parents;  // parents[i]: merge at path[i]
-    std::size_t pairs = 0;  // path entries 0..pairs-1 get a Pair
-    H256 node = leaf_word;
-    for (std::size_t i = depth; i-- > 0;) {
-      const H256 sibling{path[i].sibling};
-      const H256 parent = key.get_bit(path[i].height) ? merge(sibling, node) : merge(node, sibling);
-      if (!node.is_zero()) {
-        ++pairs;
-        store_.prefetch_branch_unlocked(parent);
-      } else {
-        // A zero word only starts the climb (a deleted leaf); the Pairs
-        // are then the contiguous top entries 0..pairs-1 that make_entry uses.
-        internal_check(pairs == 0, "a non-zero word never merges to zero");
-      }
-      parents[i] = parent.bytes;
-      node = parent;
+    TreeResult<TreeResult<H256>> written = store_.write_nodes(
+        [&](detail::NodeTable& table) { return write_path(table, key, leaf_word, value_index); });
+    if (!written || !*written) {
+      if (value_index != detail::kNoSlot) (void)store_.drop_value(value_index);
+      return std::unexpected(!written ? std::move(written.error()) : std::move(written->error()));
     }
-    if (!leaf_word.is_zero()) {
-      if (TreeResult<void> r = store_.insert_leaf(leaf_word, LeafNode<V>{key, std::move(value)}); !r)
-        return std::unexpected(std::move(r.error()));
-    }
-    const std::size_t singles = leaf_word.is_zero() ? 0 : 1;
-    const auto make_entry = [&](std::size_t j) -> std::pair<H256, BranchNode> {
-      if (j < singles) return {leaf_word, BranchNode{0, key, Single{leaf_word}}};
-      const std::size_t i = pairs - 1 - (j - singles);  // bottom-up
-      const H256 child = i + 1 == depth ? leaf_word : H256{parents[i + 1]};
-      return {H256{parents[i]}, BranchNode{path[i].height, key, Pair{child, H256{path[i].sibling}}}};
-    };
-    if (singles + pairs > 0) {
-      if (TreeResult<void> r = store_.insert_branches(singles + pairs, make_entry); !r)
-        return std::unexpected(std::move(r.error()));
-    }
-    root_ = node;
+    root_ = **written;
     return root_;
   }
 
@@ -197,6 +112,147 @@ class SparseMerkleTree {
   SparseMerkleTree deep_copy() const { return SparseMerkleTree(root_, store_.deep_copy()); }
 
  private:
+  // write_path does the write of `key` under the branches lock: the new leaf
+  // (`leaf_word`, value at `value_index`) or none when `leaf_word` is zero.
+  // It walks down, hashes the new path, and only then changes the slots, so
+  // a failed walk changes nothing.
+  TreeResult<H256> write_path(detail::NodeTable& table, const H256& key, const H256& leaf_word,
+                              std::uint32_t value_index) {
+    // Siblings met on the way down, root first, by slot. Plain arrays keep
+    // these uninitialised instead of zeroed per write.
+    struct PathEntry {
+      std::uint8_t height;
+      std::uint32_t sibling;
+    };
+    std::array<PathEntry, 256> path;
+    std::array<std::uint32_t, 256> descended;  // Pairs the key passes through
+    std::size_t depth = 0, passed = 0;
+    const auto push = [&](std::uint8_t height, std::uint32_t sibling) {
+      internal_check(depth < path.size(), "a write path holds at most one fork per height");
+      path[depth++] = PathEntry{height, sibling};
+    };
+    std::uint32_t old_leaf = detail::kNoSlot;  // the key's present leaf, replaced or deleted
+
+    if (!root_.is_zero()) {
+      std::uint32_t s = table.find(root_);
+      if (s == detail::kNoSlot) return std::unexpected(TreeError::missing_branch(root_));
+      for (std::size_t step = 0;; ++step) {
+        internal_check(step < kMaxWalkSteps, "a write walks at most 257 branches");
+        const detail::NodeSlot& slot = table[s];
+        if (slot.flags & detail::kPairEntry) {
+          const std::uint8_t height = std::max(key.fork_height(slot.key), slot.fork_height);
+          if (slot.fork_height < height) {
+            // The key leaves this subtree above its fork: the whole subtree
+            // becomes the sibling and its entry stays.
+            push(height, s);
+            break;
+          }
+          // This Pair is replaced on the way back up.
+          descended[passed++] = s;
+          const bool right = key.get_bit(height);
+          push(height, right ? slot.left : slot.right);
+          s = right ? slot.right : slot.left;
+          continue;
+        }
+        if (!(slot.flags & detail::kSingleEntry))
+          return std::unexpected(TreeError::missing_branch(slot.word));
+        if (key == slot.key) {
+          old_leaf = s;  // the old value is being replaced or deleted
+        } else {
+          push(key.fork_height(slot.key), s);
+        }
+        break;
+      }
+    }
+    const bool drops_value = old_leaf != detail::kNoSlot && (table[old_leaf].flags & detail::kLeafEntry);
+    if (drops_value) {
+      if (TreeResult<void> usable = store_.values_usable(); !usable)
+        return std::unexpected(std::move(usable.error()));
+    }
+
+    // Hash the whole path, prefetching each sibling's word ahead and the
+    // index line of every new Pair as its word appears, so that the cache
+    // misses overlap the Keccak calls.
+    for (std::size_t i = 0; i < depth; ++i) {
+      const auto* line = reinterpret_cast<const char*>(&table[path[i].sibling].word);
+      __builtin_prefetch(line);
+      __builtin_prefetch(line + sizeof(H256) - 1);
+    }
+    if (!leaf_word.is_zero()) table.prefetch(leaf_word);
+    std::array<std::array<std::uint8_t, 32>, 256> parents;  // parents[i]: merge at path[i]
+    std::size_t pairs = 0;
+    H256 node = leaf_word;
+    for (std::size_t i = depth; i-- > 0;) {
+      const H256& sibling = table[path[i].sibling].word;
+      const H256 parent = key.get_bit(path[i].height) ? merge(sibling, node) : merge(node, sibling);
+      if (!node.is_zero()) {
+        ++pairs;
+        table.prefetch(parent);
+      } else {
+        internal_check(pairs == 0, "a non-zero word never merges to zero");
+      }
+      parents[i] = parent.bytes;
+      node = parent;
+    }
+
+    // Change the slots. After the reserve nothing allocates or throws. The
+    // siblings are pinned while the Pairs that named them are cleared, so
+    // that none is freed before its new Pair names it.
+    table.reserve(pairs + 1);
+    for (std::size_t i = 0; i < depth; ++i) ++table[path[i].sibling].refs;
+    for (std::size_t i = 0; i < passed; ++i) table.clear_pair(descended[i]);
+    std::uint32_t old_value = detail::kNoSlot;
+    if (old_leaf != detail::kNoSlot) {
+      detail::NodeSlot& old = table[old_leaf];
+      if (old.flags & detail::kLeafEntry) {
+        old_value = old.left;
+        table.count_leaf(-1);
+      }
+      if (old.flags & detail::kSingleEntry) table.count_single(-1);
+      old.flags &= std::uint8_t(~(detail::kLeafEntry | detail::kSingleEntry));
+      table.release(old_leaf);
+    }
+    std::uint32_t child = detail::kNoSlot;
+    std::uint32_t stale_value = detail::kNoSlot;  // a leaf entry found off the path
+    if (!leaf_word.is_zero()) {
+      table.prefetch_free_slot();
+      child = table.intern(leaf_word);
+      detail::NodeSlot& leaf = table[child];
+      internal_check(!(leaf.flags & detail::kPairEntry), "a leaf word is never a Pair word");
+      if (leaf.flags & detail::kLeafEntry) {
+        stale_value = leaf.left;
+      } else {
+        table.count_leaf(+1);
+      }
+      if (!(leaf.flags & detail::kSingleEntry)) table.count_single(+1);
+      leaf.key = key;
+      leaf.left = value_index;
+      leaf.flags |= detail::kLeafEntry | detail::kSingleEntry;
+    }
+    for (std::size_t i = depth; i-- > 0;) {
+      const std::uint32_t sibling = path[i].sibling;
+      if (child == detail::kNoSlot) {
+        child = sibling;  // a deleted leaf: the sibling passes up unchanged
+        continue;
+      }
+      table.prefetch_free_slot();
+      const std::uint32_t p = table.intern(H256{parents[i]});
+      const bool right = key.get_bit(path[i].height);
+      table.set_pair(p, path[i].height, key, right ? sibling : child, right ? child : sibling);
+      child = p;
+    }
+    for (std::size_t i = 0; i < depth; ++i) {
+      --table[path[i].sibling].refs;
+      table.release(path[i].sibling);
+    }
+    for (const std::uint32_t v : {old_value, stale_value}) {
+      if (v == detail::kNoSlot) continue;
+      const TreeResult<void> dropped = store_.drop_value(v);
+      internal_check(dropped.has_value(), "the leaves lock was usable at the start of the write");
+    }
+    return node;
+  }
+
   H256 root_{};
   ConcurrentStore<V> store_;
 };
