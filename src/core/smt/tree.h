@@ -147,10 +147,14 @@ class SparseMerkleTree {
             push(height, s);
             break;
           }
-          // This Pair is replaced on the way back up.
+          // This Pair is replaced on the way back up; its index entry will
+          // be removed and the sibling's word hashed, so both start loading.
           descended[passed++] = s;
+          table.prefetch(slot.word);
           const bool right = key.get_bit(height);
-          push(height, right ? slot.left : slot.right);
+          const std::uint32_t sibling = right ? slot.left : slot.right;
+          table.prefetch_slot(sibling);
+          push(height, sibling);
           s = right ? slot.right : slot.left;
           continue;
         }
@@ -158,6 +162,7 @@ class SparseMerkleTree {
           return std::unexpected(TreeError::missing_branch(slot.word));
         if (key == slot.key) {
           old_leaf = s;  // the old value is being replaced or deleted
+          table.prefetch(slot.word);
         } else {
           push(key.fork_height(slot.key), s);
         }
@@ -170,14 +175,8 @@ class SparseMerkleTree {
         return std::unexpected(std::move(usable.error()));
     }
 
-    // Hash the whole path, prefetching each sibling's word ahead and the
-    // index line of every new Pair as its word appears, so that the cache
-    // misses overlap the Keccak calls.
-    for (std::size_t i = 0; i < depth; ++i) {
-      const auto* line = reinterpret_cast<const char*>(&table[path[i].sibling].word);
-      __builtin_prefetch(line);
-      __builtin_prefetch(line + sizeof(H256) - 1);
-    }
+    // Hash the whole path, prefetching the index line of every new Pair as
+    // its word appears, so that the cache misses overlap the Keccak calls.
     if (!leaf_word.is_zero()) table.prefetch(leaf_word);
     std::array<std::array<std::uint8_t, 32>, 256> parents;  // parents[i]: merge at path[i]
     std::size_t pairs = 0;

@@ -64,7 +64,10 @@ std::uint32_t NodeTable::tag_of(const H256& word) {
 
 std::uint32_t NodeTable::find(const H256& word) const {
   if (index_ == nullptr) return kNoSlot;
-  const std::uint32_t tag = tag_of(word);
+  return find_tagged(word, tag_of(word));
+}
+
+std::uint32_t NodeTable::find_tagged(const H256& word, std::uint32_t tag) const {
   const std::size_t mask = (std::size_t{1} << index_bits_) - 1;
   for (std::size_t pos = home(tag);; pos = (pos + 1) & mask) {
     const IndexEntry e = index_[pos];
@@ -124,7 +127,9 @@ void NodeTable::index_erase(std::uint32_t tag, std::uint32_t slot) {
 }
 
 std::uint32_t NodeTable::intern(const H256& word) {
-  const std::uint32_t found = find(word);
+  internal_check(index_ != nullptr, "intern follows a reserve");
+  const std::uint32_t tag = tag_of(word);
+  const std::uint32_t found = find_tagged(word, tag);
   if (found != kNoSlot) return found;
   std::uint32_t s;
   if (free_head_ != kNoSlot) {
@@ -142,7 +147,7 @@ std::uint32_t NodeTable::intern(const H256& word) {
   slot.flags = 0;
   slot.key = H256{};
   slot.word = word;
-  index_insert(tag_of(word), s);
+  index_insert(tag, s);
   return s;
 }
 

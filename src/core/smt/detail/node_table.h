@@ -73,8 +73,15 @@ class NodeTable {
   // gives the new slot an entry or a reference, or releases it.
   std::uint32_t intern(const H256& word);
 
-  // prefetch starts loading the index line where `word` is looked up.
+  // prefetch starts loading the index line where `word` is looked up (to
+  // be found, added or removed).
   void prefetch(const H256& word) const;
+  // prefetch_slot starts loading slot `s`.
+  void prefetch_slot(std::uint32_t s) const {
+    const auto* p = reinterpret_cast<const char*>(&slots_[s]);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + sizeof(NodeSlot) - 1);
+  }
   // prefetch_free_slot starts loading the slot the next intern of a new word
   // takes.
   void prefetch_free_slot() const;
@@ -116,6 +123,7 @@ class NodeTable {
   };
 
   static std::uint32_t tag_of(const H256& word);
+  std::uint32_t find_tagged(const H256& word, std::uint32_t tag) const;
   std::size_t home(std::uint32_t tag) const { return std::size_t(tag) >> (32 - index_bits_); }
   void grow_index(std::size_t min_entries);
   void index_insert(std::uint32_t tag, std::uint32_t slot);
