@@ -62,7 +62,9 @@ class ValueArena {
   }
   // erase resets entry `i`, which must hold a value, and frees its index.
   void erase(std::uint32_t i) {
-    free_.reserve(free_.size() + 1);
+    // Room first (growing geometrically), so that a failed allocation
+    // leaves the value in place.
+    if (free_.size() == free_.capacity()) free_.reserve(2 * free_.size() + 16);
     values_[i] = V{};
     free_.push_back(i);
   }

@@ -147,13 +147,10 @@ class SparseMerkleTree {
             push(height, s);
             break;
           }
-          // This Pair is replaced on the way back up; its index entry will
-          // be removed and the sibling's word hashed, so both start loading.
+          // This Pair is replaced on the way back up.
           descended[passed++] = s;
-          table.prefetch(slot.word);
           const bool right = key.get_bit(height);
           const std::uint32_t sibling = right ? slot.left : slot.right;
-          table.prefetch_slot(sibling);
           push(height, sibling);
           s = right ? slot.right : slot.left;
           continue;
@@ -162,7 +159,6 @@ class SparseMerkleTree {
           return std::unexpected(TreeError::missing_branch(slot.word));
         if (key == slot.key) {
           old_leaf = s;  // the old value is being replaced or deleted
-          table.prefetch(slot.word);
         } else {
           push(key.fork_height(slot.key), s);
         }
@@ -175,13 +171,21 @@ class SparseMerkleTree {
         return std::unexpected(std::move(usable.error()));
     }
 
-    // Hash the whole path, prefetching the index line of every new Pair as
-    // its word appears, so that the cache misses overlap the Keccak calls.
+    // Hash the whole path. What the rest of the write touches at random
+    // starts loading a few Keccak calls ahead of its use, a few lines per
+    // call, so that the misses overlap the hashing without filling the
+    // line buffers: the siblings' words, the index lines of the words that
+    // go away, and those of the new leaf and of each new Pair.
+    constexpr std::size_t kAhead = 4;
+    for (std::size_t i = depth; i-- > 0 && i + kAhead >= depth;) table.prefetch_word(path[i].sibling);
+    if (old_leaf != detail::kNoSlot) table.prefetch(table[old_leaf].word);
     if (!leaf_word.is_zero()) table.prefetch(leaf_word);
     std::array<std::array<std::uint8_t, 32>, 256> parents;  // parents[i]: merge at path[i]
     std::size_t pairs = 0;
     H256 node = leaf_word;
     for (std::size_t i = depth; i-- > 0;) {
+      if (i >= kAhead) table.prefetch_word(path[i - kAhead].sibling);
+      if (i < passed) table.prefetch(table[descended[i]].word);
       const H256& sibling = table[path[i].sibling].word;
       const H256 parent = key.get_bit(path[i].height) ? merge(sibling, node) : merge(node, sibling);
       if (!node.is_zero()) {

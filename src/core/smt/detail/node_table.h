@@ -42,10 +42,12 @@ struct NodeSlot {
   std::uint32_t refs;   // Pairs that name this slot as a child
   std::uint8_t fork_height;  // Pair only
   std::uint8_t flags;        // k*Entry bits, or kFreeSlot
+  std::uint8_t unused[2];    // keeps the words at offsets 16 and 48, so that a
+                             // word crosses a cache line in one slot of four
   H256 key;   // Pair: the key of the write that created it; Single and leaf: the leaf's key
   H256 word;  // the node word this slot stands for
 };
-static_assert(sizeof(NodeSlot) == 80);
+static_assert(sizeof(NodeSlot) == 80 && offsetof(NodeSlot, word) == 48);
 
 class NodeTable {
  public:
@@ -76,11 +78,11 @@ class NodeTable {
   // prefetch starts loading the index line where `word` is looked up (to
   // be found, added or removed).
   void prefetch(const H256& word) const;
-  // prefetch_slot starts loading slot `s`.
-  void prefetch_slot(std::uint32_t s) const {
-    const auto* p = reinterpret_cast<const char*>(&slots_[s]);
+  // prefetch_word starts loading the word of slot `s`.
+  void prefetch_word(std::uint32_t s) const {
+    const auto* p = reinterpret_cast<const char*>(&slots_[s].word);
     __builtin_prefetch(p);
-    __builtin_prefetch(p + sizeof(NodeSlot) - 1);
+    __builtin_prefetch(p + sizeof(H256) - 1);
   }
   // prefetch_free_slot starts loading the slot the next intern of a new word
   // takes.
