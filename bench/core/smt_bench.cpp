@@ -106,18 +106,10 @@ double keccak_loop_ns(std::size_t calls) {
 }
 
 // keccak_calls returns the Keccak calls an overwrite of the present `key`
-// makes: one leaf hash plus one merge per Pair on its path.
+// makes: one leaf hash plus one merge per Pair on its path, which is one per
+// sibling word in the key's own proof.
 std::size_t keccak_calls(const Tree& tree, const H256& key) {
-  std::size_t calls = 1;
-  H256 node = tree.root();
-  for (;;) {
-    const BranchNode branch = *tree.store().get_branch(node).value();
-    const Pair* pair = std::get_if<Pair>(&branch.node_type);
-    if (pair == nullptr) return calls;
-    ++calls;
-    const Children c = orient(*pair, branch.key, branch.fork_height);
-    node = key.get_bit(branch.fork_height) ? c.right : c.left;
-  }
+  return 1 + tree.merkle_proof(std::span(&key, 1)).value().proof.size();
 }
 
 // Key indices visited in a fixed pseudo-random order.

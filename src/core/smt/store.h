@@ -9,6 +9,11 @@
 // the places of the values), the leaves lock guards the values. Where an
 // operation takes both, it takes the branches lock first.
 //
+// Leaf words are found through a hash index; the per-entry operations on a
+// Pair word (get_branch, insert_branch, remove_branch) scan the slots, as
+// the tree itself never looks a Pair up by word: it walks from the root's
+// slot.
+//
 // Every operation copies entries in or out by value, so no lock and no
 // reference into the store outlives the call. A lock poisoned by a throwing
 // write makes every later operation on that map fail with
@@ -103,7 +108,7 @@ class ConcurrentStore {
   [[nodiscard]] TreeResult<std::optional<LeafNode<V>>> get_leaf(const H256& word) const {
     return flatten(branches_.read(
         [&](const detail::NodeTable& table) -> TreeResult<std::optional<LeafNode<V>>> {
-          const std::uint32_t s = table.find(word);
+          const std::uint32_t s = table.find_leaf_word(word);
           if (s == detail::kNoSlot || !(table[s].flags & detail::kLeafEntry)) return std::nullopt;
           const H256 key = table[s].key;
           return leaves_.read([&](const detail::ValueArena<V>& values) {
@@ -139,10 +144,9 @@ class ConcurrentStore {
                           (!(table[existing].flags & detail::kLeafEntry) ||
                            table[existing].key == branch.key)),
                      "a Single carries the key of its leaf");
-      detail::NodeSlot& slot = table[table.intern(word)];
-      if (!(slot.flags & detail::kSingleEntry)) table.count_single(+1);
-      slot.key = branch.key;
-      slot.flags |= detail::kSingleEntry;
+      const std::uint32_t s = table.intern(word);
+      table[s].key = branch.key;
+      table.add_leaf_flags(s, detail::kSingleEntry);
     });
   }
 
@@ -160,13 +164,13 @@ class ConcurrentStore {
                           (!(table[existing].flags & detail::kSingleEntry) ||
                            table[existing].key == leaf.key)),
                      "a leaf is never under a Pair word and carries its Single's key");
-      detail::NodeSlot& slot = table[table.intern(word)];
+      const std::uint32_t s = table.intern(word);
+      detail::NodeSlot& slot = table[s];
       const bool replaced = slot.flags & detail::kLeafEntry;
       const std::uint32_t old_value = slot.left;
-      if (!replaced) table.count_leaf(+1);
       slot.key = leaf.key;
       slot.left = *placed;
-      slot.flags |= detail::kLeafEntry;
+      table.add_leaf_flags(s, detail::kLeafEntry);
       if (replaced) return drop_value(old_value);
       return {};
     }));
@@ -177,10 +181,7 @@ class ConcurrentStore {
     return branches_.write([&](detail::NodeTable& table) {
       const std::uint32_t s = table.find(word);
       if (s == detail::kNoSlot) return;
-      if (table[s].flags & detail::kSingleEntry) {
-        table[s].flags &= std::uint8_t(~detail::kSingleEntry);
-        table.count_single(-1);
-      }
+      table.remove_leaf_flags(s, detail::kSingleEntry);
       table.clear_pair(s);  // also releases a slot left without entries
     });
   }
@@ -188,11 +189,10 @@ class ConcurrentStore {
   // remove_leaf removes the entry under `word` if there is one.
   [[nodiscard]] TreeResult<void> remove_leaf(const H256& word) {
     return flatten(branches_.write([&](detail::NodeTable& table) -> TreeResult<void> {
-      const std::uint32_t s = table.find(word);
+      const std::uint32_t s = table.find_leaf_word(word);
       if (s == detail::kNoSlot || !(table[s].flags & detail::kLeafEntry)) return {};
       if (TreeResult<void> dropped = drop_value(table[s].left); !dropped) return dropped;
-      table[s].flags &= std::uint8_t(~detail::kLeafEntry);
-      table.count_leaf(-1);
+      table.remove_leaf_flags(s, detail::kLeafEntry);
       table.release(s);
       return {};
     }));

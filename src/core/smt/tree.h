@@ -40,9 +40,15 @@ class SparseMerkleTree {
  public:
   // A new tree: empty store, zero root.
   SparseMerkleTree() = default;
-  // Wraps an existing store whose entries produce `root` (deep copies).
+  // Wraps an existing store whose entries produce `root`; finding the
+  // root's slot scans the store once.
   SparseMerkleTree(const H256& root, ConcurrentStore<V> store)
-      : root_(root), store_(std::move(store)) {}
+      : root_(root), store_(std::move(store)) {
+    if (root_.is_zero()) return;
+    const TreeResult<std::uint32_t> slot =
+        store_.read_nodes([&](const detail::NodeTable& table) { return table.find(root_); });
+    root_slot_ = slot.value_or(detail::kNoSlot);  // a poisoned store fails on use
+  }
 
   const H256& root() const { return root_; }
   const ConcurrentStore<V>& store() const { return store_; }
@@ -56,7 +62,7 @@ class SparseMerkleTree {
   [[nodiscard]] TreeResult<V> get(const H256& key) const {
     if (root_.is_zero()) return V{};
     TreeResult<TreeResult<V>> read = store_.read_nodes([&](const detail::NodeTable& table) -> TreeResult<V> {
-      std::uint32_t s = table.find(root_);
+      std::uint32_t s = table.locate(root_, root_slot_);
       if (s == detail::kNoSlot) return std::unexpected(TreeError::missing_branch(root_));
       for (std::size_t step = 0; step < kMaxWalkSteps; ++step) {
         const detail::NodeSlot& slot = table[s];
@@ -91,32 +97,48 @@ class SparseMerkleTree {
       if (!placed) return std::unexpected(std::move(placed.error()));
       value_index = *placed;
     }
-    TreeResult<TreeResult<H256>> written = store_.write_nodes(
+    TreeResult<TreeResult<Root>> written = store_.write_nodes(
         [&](detail::NodeTable& table) { return write_path(table, key, leaf_word, value_index); });
     if (!written || !*written) {
       if (value_index != detail::kNoSlot) (void)store_.drop_value(value_index);
       return std::unexpected(!written ? std::move(written.error()) : std::move(written->error()));
     }
-    root_ = **written;
+    root_ = (*written)->word;
+    root_slot_ = (*written)->slot;
     return root_;
   }
 
   // merkle_proof builds the proof record for `keys` (any order, duplicates
   // allowed) against the current root; see smt/proof_record.h.
   [[nodiscard]] TreeResult<MerkleProofRecord> merkle_proof(std::span<const H256> keys) const {
-    return build_merkle_proof(store_, root_, keys);
+    TreeResult<TreeResult<MerkleProofRecord>> built =
+        store_.read_nodes([&](const detail::NodeTable& table) {
+          return build_merkle_proof(table, root_, root_slot_, keys);
+        });
+    if (!built) return std::unexpected(std::move(built.error()));
+    return std::move(*built);
   }
 
   // deep_copy returns a tree with the same root and a store that shares
-  // nothing with this one.
-  SparseMerkleTree deep_copy() const { return SparseMerkleTree(root_, store_.deep_copy()); }
+  // nothing with this one (slot for slot, so the root's slot carries over).
+  SparseMerkleTree deep_copy() const {
+    SparseMerkleTree copy;
+    copy.root_ = root_;
+    copy.root_slot_ = root_slot_;
+    copy.store_ = store_.deep_copy();
+    return copy;
+  }
 
  private:
   // write_path does the write of `key` under the branches lock: the new leaf
   // (`leaf_word`, value at `value_index`) or none when `leaf_word` is zero.
   // It walks down, hashes the new path, and only then changes the slots, so
   // a failed walk changes nothing.
-  TreeResult<H256> write_path(detail::NodeTable& table, const H256& key, const H256& leaf_word,
+  struct Root {
+    H256 word;
+    std::uint32_t slot;  // kNoSlot for the zero root
+  };
+  TreeResult<Root> write_path(detail::NodeTable& table, const H256& key, const H256& leaf_word,
                               std::uint32_t value_index) {
     // Siblings met on the way down, root first, by slot. Plain arrays keep
     // these uninitialised instead of zeroed per write.
@@ -134,7 +156,7 @@ class SparseMerkleTree {
     std::uint32_t old_leaf = detail::kNoSlot;  // the key's present leaf, replaced or deleted
 
     if (!root_.is_zero()) {
-      std::uint32_t s = table.find(root_);
+      std::uint32_t s = table.locate(root_, root_slot_);
       if (s == detail::kNoSlot) return std::unexpected(TreeError::missing_branch(root_));
       for (std::size_t step = 0;; ++step) {
         internal_check(step < kMaxWalkSteps, "a write walks at most 257 branches");
@@ -171,11 +193,10 @@ class SparseMerkleTree {
         return std::unexpected(std::move(usable.error()));
     }
 
-    // Hash the whole path. What the rest of the write touches at random
-    // starts loading a few Keccak calls ahead of its use, a few lines per
-    // call, so that the misses overlap the hashing without filling the
-    // line buffers: the siblings' words, the index lines of the words that
-    // go away, and those of the new leaf and of each new Pair.
+    // Hash the whole path. The siblings' words start loading a few Keccak
+    // calls ahead of their use, a few lines per call, so that the misses
+    // overlap the hashing without filling the line buffers; so do the index
+    // lines of the old and the new leaf word.
     constexpr std::size_t kAhead = 4;
     for (std::size_t i = depth; i-- > 0 && i + kAhead >= depth;) table.prefetch_word(path[i].sibling);
     if (old_leaf != detail::kNoSlot) table.prefetch(table[old_leaf].word);
@@ -185,12 +206,10 @@ class SparseMerkleTree {
     H256 node = leaf_word;
     for (std::size_t i = depth; i-- > 0;) {
       if (i >= kAhead) table.prefetch_word(path[i - kAhead].sibling);
-      if (i < passed) table.prefetch(table[descended[i]].word);
       const H256& sibling = table[path[i].sibling].word;
       const H256 parent = key.get_bit(path[i].height) ? merge(sibling, node) : merge(node, sibling);
       if (!node.is_zero()) {
         ++pairs;
-        table.prefetch(parent);
       } else {
         internal_check(pairs == 0, "a non-zero word never merges to zero");
       }
@@ -206,31 +225,21 @@ class SparseMerkleTree {
     for (std::size_t i = 0; i < passed; ++i) table.clear_pair(descended[i]);
     std::uint32_t old_value = detail::kNoSlot;
     if (old_leaf != detail::kNoSlot) {
-      detail::NodeSlot& old = table[old_leaf];
-      if (old.flags & detail::kLeafEntry) {
-        old_value = old.left;
-        table.count_leaf(-1);
-      }
-      if (old.flags & detail::kSingleEntry) table.count_single(-1);
-      old.flags &= std::uint8_t(~(detail::kLeafEntry | detail::kSingleEntry));
+      if (table[old_leaf].flags & detail::kLeafEntry) old_value = table[old_leaf].left;
+      table.remove_leaf_flags(old_leaf, detail::kLeafEntry | detail::kSingleEntry);
       table.release(old_leaf);
     }
     std::uint32_t child = detail::kNoSlot;
     std::uint32_t stale_value = detail::kNoSlot;  // a leaf entry found off the path
     if (!leaf_word.is_zero()) {
       table.prefetch_free_slot();
-      child = table.intern(leaf_word);
+      child = table.find_leaf_word(leaf_word);
+      if (child == detail::kNoSlot) child = table.new_slot(leaf_word);
       detail::NodeSlot& leaf = table[child];
-      internal_check(!(leaf.flags & detail::kPairEntry), "a leaf word is never a Pair word");
-      if (leaf.flags & detail::kLeafEntry) {
-        stale_value = leaf.left;
-      } else {
-        table.count_leaf(+1);
-      }
-      if (!(leaf.flags & detail::kSingleEntry)) table.count_single(+1);
+      if (leaf.flags & detail::kLeafEntry) stale_value = leaf.left;
       leaf.key = key;
       leaf.left = value_index;
-      leaf.flags |= detail::kLeafEntry | detail::kSingleEntry;
+      table.add_leaf_flags(child, detail::kLeafEntry | detail::kSingleEntry);
     }
     for (std::size_t i = depth; i-- > 0;) {
       const std::uint32_t sibling = path[i].sibling;
@@ -238,8 +247,10 @@ class SparseMerkleTree {
         child = sibling;  // a deleted leaf: the sibling passes up unchanged
         continue;
       }
+      // A new Pair word has no slot: it is the hash of a subtree that the
+      // store holds nowhere else (the Pairs it replaces were freed above).
       table.prefetch_free_slot();
-      const std::uint32_t p = table.intern(H256{parents[i]});
+      const std::uint32_t p = table.new_slot(H256{parents[i]});
       const bool right = key.get_bit(path[i].height);
       table.set_pair(p, path[i].height, key, right ? sibling : child, right ? child : sibling);
       child = p;
@@ -253,10 +264,13 @@ class SparseMerkleTree {
       const TreeResult<void> dropped = store_.drop_value(v);
       internal_check(dropped.has_value(), "the leaves lock was usable at the start of the write");
     }
-    return node;
+    return Root{node, child};
   }
 
   H256 root_{};
+  // The root's slot, or kNoSlot; only a hint, checked against the slot's
+  // word before use (the store can be changed directly).
+  std::uint32_t root_slot_ = detail::kNoSlot;
   ConcurrentStore<V> store_;
 };
 

@@ -62,9 +62,20 @@ std::uint32_t NodeTable::tag_of(const H256& word) {
   return std::uint32_t(std::uint64_t(H256Hash{}(word)) >> 32);
 }
 
-std::uint32_t NodeTable::find(const H256& word) const {
+std::uint32_t NodeTable::find_leaf_word(const H256& word) const {
   if (index_ == nullptr) return kNoSlot;
   return find_tagged(word, tag_of(word));
+}
+
+std::uint32_t NodeTable::find(const H256& word) const {
+  const std::uint32_t s = find_leaf_word(word);
+  return s != kNoSlot ? s : scan(word);
+}
+
+std::uint32_t NodeTable::scan(const H256& word) const {
+  for (std::uint32_t s = 0; s < slot_end(); ++s)
+    if (!(slots_[s].flags & kFreeSlot) && H256Equal{}(slots_[s].word, word)) return s;
+  return kNoSlot;
 }
 
 std::uint32_t NodeTable::find_tagged(const H256& word, std::uint32_t tag) const {
@@ -98,7 +109,7 @@ void NodeTable::grow_index(std::size_t min_entries) {
 }
 
 void NodeTable::index_insert(std::uint32_t tag, std::uint32_t slot) {
-  internal_check(index_used_ < ((std::size_t{3} << index_bits_) >> 2), "intern follows a reserve");
+  internal_check(index_used_ < ((std::size_t{3} << index_bits_) >> 2), "index growth follows a reserve");
   const std::size_t mask = (std::size_t{1} << index_bits_) - 1;
   std::size_t pos = home(tag);
   while (index_[pos].slot != kNoSlot) pos = (pos + 1) & mask;
@@ -110,7 +121,7 @@ void NodeTable::index_erase(std::uint32_t tag, std::uint32_t slot) {
   const std::size_t mask = (std::size_t{1} << index_bits_) - 1;
   std::size_t hole = home(tag);
   while (index_[hole].slot != slot) {
-    internal_check(index_[hole].slot != kNoSlot, "a live slot is in the index");
+    internal_check(index_[hole].slot != kNoSlot, "a slot with a leaf word is in the index");
     hole = (hole + 1) & mask;
   }
   // Backward shift: move each later entry of the run into the hole unless
@@ -127,10 +138,11 @@ void NodeTable::index_erase(std::uint32_t tag, std::uint32_t slot) {
 }
 
 std::uint32_t NodeTable::intern(const H256& word) {
-  internal_check(index_ != nullptr, "intern follows a reserve");
-  const std::uint32_t tag = tag_of(word);
-  const std::uint32_t found = find_tagged(word, tag);
-  if (found != kNoSlot) return found;
+  const std::uint32_t found = find(word);
+  return found != kNoSlot ? found : new_slot(word);
+}
+
+std::uint32_t NodeTable::new_slot(const H256& word) {
   std::uint32_t s;
   if (free_head_ != kNoSlot) {
     s = free_head_;
@@ -147,8 +159,28 @@ std::uint32_t NodeTable::intern(const H256& word) {
   slot.flags = 0;
   slot.key = H256{};
   slot.word = word;
-  index_insert(tag, s);
   return s;
+}
+
+void NodeTable::add_leaf_flags(std::uint32_t s, std::uint8_t bits) {
+  NodeSlot& slot = slots_[s];
+  internal_check(!(slot.flags & kPairEntry), "a leaf word is never a Pair word");
+  const std::uint8_t added = bits & ~slot.flags & (kSingleEntry | kLeafEntry);
+  if (added == 0) return;
+  if (!(slot.flags & (kSingleEntry | kLeafEntry))) index_insert(tag_of(slot.word), s);
+  if (added & kSingleEntry) ++singles_;
+  if (added & kLeafEntry) ++leaves_;
+  slot.flags |= added;
+}
+
+void NodeTable::remove_leaf_flags(std::uint32_t s, std::uint8_t bits) {
+  NodeSlot& slot = slots_[s];
+  const std::uint8_t removed = bits & slot.flags & (kSingleEntry | kLeafEntry);
+  if (removed == 0) return;
+  if (removed & kSingleEntry) --singles_;
+  if (removed & kLeafEntry) --leaves_;
+  slot.flags &= std::uint8_t(~removed);
+  if (!(slot.flags & (kSingleEntry | kLeafEntry))) index_erase(tag_of(slot.word), s);
 }
 
 void NodeTable::prefetch(const H256& word) const {
@@ -165,7 +197,6 @@ void NodeTable::prefetch_free_slot() const {
 void NodeTable::release(std::uint32_t s) {
   NodeSlot& slot = slots_[s];
   if (slot.flags != 0 || slot.refs != 0) return;  // kFreeSlot counts as a flag
-  index_erase(tag_of(slot.word), s);
   slot.flags = kFreeSlot;
   slot.right = free_head_;
   free_head_ = s;

@@ -4,8 +4,14 @@
 // and the Single branch entry standing for it, and the children of a Pair are
 // the words of other entries. So every word is kept once, in a NodeSlot, and
 // a Pair refers to its children by slot index instead of repeating their
-// words. A tree walk then follows indices from slot to slot, one cache line
-// per step, and needs the hash index only to find the root.
+// words. A tree walk starts from the root's slot (which the tree remembers)
+// and follows indices from slot to slot, one cache line per step.
+//
+// Only leaf words (slots with a Single or a leaf) are in the hash index: a
+// write then changes two index entries, not two per fork. A Pair or bare
+// word is found by word with a scan of the slots; only the per-entry
+// accessors of the store, used by tests and diagnostics, look up such words
+// (and the tree, once, for a root whose slot it does not know).
 //
 // A slot carries flags for the entries present under its word: a Pair, or a
 // Single and/or a leaf (a leaf's value lives outside, in the store's value
@@ -59,24 +65,37 @@ class NodeTable {
   NodeTable& operator=(const NodeTable&) = delete;
   ~NodeTable();
 
-  // find returns the slot of `word`, or kNoSlot.
+  // find returns the slot of `word` (entry or bare word), or kNoSlot. A
+  // leaf word is looked up in the index, any other word by a scan.
   std::uint32_t find(const H256& word) const;
+  // find_leaf_word returns the slot of `word` if it holds a Single or a
+  // leaf, or kNoSlot; it never scans.
+  std::uint32_t find_leaf_word(const H256& word) const;
+  // locate returns `hint` when it is the live slot of `word`, else find(word).
+  std::uint32_t locate(const H256& word, std::uint32_t hint) const {
+    if (hint < slot_end() && !(slots_[hint].flags & kFreeSlot) && slots_[hint].word == word) return hint;
+    return find(word);
+  }
 
   NodeSlot& operator[](std::uint32_t s) { return slots_[s]; }
   const NodeSlot& operator[](std::uint32_t s) const { return slots_[s]; }
 
-  // reserve makes room for `count` new words, so that the next `count` calls
-  // of intern allocate nothing and cannot throw. Throws std::bad_alloc and
-  // then changes nothing observable.
+  // reserve makes room for `count` new slots and index entries, so that the
+  // next `count` calls of new_slot, intern and add_leaf_flags allocate
+  // nothing and cannot throw. Throws std::bad_alloc and then changes nothing
+  // observable.
   void reserve(std::size_t count);
 
-  // intern returns the slot of `word`, adding a bare slot (no entries, no
-  // references) when there is none; reserve must have made room. The caller
-  // gives the new slot an entry or a reference, or releases it.
+  // new_slot returns a new bare slot (no entries, no references) for `word`,
+  // which the caller knows has no slot yet; reserve must have made room.
+  // The caller gives it an entry or a reference, or releases it.
+  std::uint32_t new_slot(const H256& word);
+  // intern returns the slot of `word`, or a new bare slot when there is
+  // none (see find for its cost).
   std::uint32_t intern(const H256& word);
 
-  // prefetch starts loading the index line where `word` is looked up (to
-  // be found, added or removed).
+  // prefetch starts loading the index line where the leaf word `word` is
+  // looked up, added or removed.
   void prefetch(const H256& word) const;
   // prefetch_word starts loading the word of slot `s`.
   void prefetch_word(std::uint32_t s) const {
@@ -84,13 +103,18 @@ class NodeTable {
     __builtin_prefetch(p);
     __builtin_prefetch(p + sizeof(H256) - 1);
   }
-  // prefetch_free_slot starts loading the slot the next intern of a new word
-  // takes.
+  // prefetch_free_slot starts loading the slot the next new_slot takes.
   void prefetch_free_slot() const;
 
   // release frees slot `s` if it has no entry and no reference; otherwise,
   // or when it is already free, it does nothing.
   void release(std::uint32_t s);
+
+  // add_leaf_flags / remove_leaf_flags set or clear kSingleEntry and
+  // kLeafEntry bits of slot `s` (which holds no Pair), keeping the index
+  // and the counts. remove_leaf_flags does not release the slot.
+  void add_leaf_flags(std::uint32_t s, std::uint8_t bits);
+  void remove_leaf_flags(std::uint32_t s, std::uint8_t bits);
 
   // set_pair makes slot `s` a Pair with children `left` and `right` (tree
   // order): it references the new children first, then drops an earlier
@@ -106,10 +130,6 @@ class NodeTable {
   std::size_t pair_count() const { return pairs_; }
   std::size_t single_count() const { return singles_; }
   std::size_t leaf_count() const { return leaves_; }
-  // Entry count bookkeeping for Singles and leaves, whose flags the store
-  // sets itself.
-  void count_single(int delta) { singles_ = std::size_t(std::ptrdiff_t(singles_) + delta); }
-  void count_leaf(int delta) { leaves_ = std::size_t(std::ptrdiff_t(leaves_) + delta); }
 
   // slot_end is one past the highest slot index ever used; listings visit
   // 0..slot_end()-1 and skip free slots.
@@ -126,6 +146,7 @@ class NodeTable {
 
   static std::uint32_t tag_of(const H256& word);
   std::uint32_t find_tagged(const H256& word, std::uint32_t tag) const;
+  std::uint32_t scan(const H256& word) const;
   std::size_t home(std::uint32_t tag) const { return std::size_t(tag) >> (32 - index_bits_); }
   void grow_index(std::size_t min_entries);
   void index_insert(std::uint32_t tag, std::uint32_t slot);
@@ -135,8 +156,9 @@ class NodeTable {
   std::uint32_t free_head_ = kNoSlot;  // first free slot; each links the next in `right`
   std::size_t free_count_ = 0;
 
-  // Open-addressed index from word to slot: linear probing from the home
-  // position given by the tag, at most 3/4 full, deletion by backward shift.
+  // Open-addressed index from leaf word to slot: linear probing from the
+  // home position given by the tag, at most 3/4 full, deletion by backward
+  // shift.
   IndexEntry* index_ = nullptr;  // owned, 2^index_bits_ entries, or null
   unsigned index_bits_ = 0;
   std::size_t index_used_ = 0;
