@@ -217,7 +217,52 @@ class SparseMerkleTree {
       node = parent;
     }
 
-    // Change the slots. After the reserve nothing allocates or throws. The
+    // Most writes keep the shape of the path: each Pair the key passed
+    // through is replaced by one at the same height with the same sibling,
+    // so its slot takes the new word in place. An overwrite also keeps the
+    // leaf's slot; a new key adds its leaf and one Pair at the bottom. The
+    // leaf word must not already be in the index under another slot (only
+    // a store changed directly could hold it).
+    if (!leaf_word.is_zero()) {
+      const std::uint32_t existing = table.find_leaf_word(leaf_word);
+      constexpr std::uint8_t kLeafAndSingle = detail::kLeafEntry | detail::kSingleEntry;
+      if (old_leaf != detail::kNoSlot && passed == depth && existing != detail::kNoSlot &&
+          existing != old_leaf) {
+        // Falls through to the general case.
+      } else if (old_leaf != detail::kNoSlot && passed == depth &&
+                 (table[old_leaf].flags & kLeafAndSingle) == kLeafAndSingle) {
+        table.reserve(1);
+        const std::uint32_t old_value = table[old_leaf].left;
+        table[old_leaf].left = value_index;
+        table.rename_leaf(old_leaf, leaf_word);
+        rename_path(table, key, descended, passed, parents);
+        drop_value_unchecked(old_value);
+        return Root{node, passed > 0 ? descended[0] : old_leaf};
+      } else if (old_leaf == detail::kNoSlot && depth == passed + 1 && existing == detail::kNoSlot) {
+        table.reserve(2);
+        const std::uint32_t leaf = table.new_slot(leaf_word);
+        table[leaf].key = key;
+        table[leaf].left = value_index;
+        table.add_leaf_flags(leaf, kLeafAndSingle);
+        const PathEntry bottom = path[passed];
+        const bool right = key.get_bit(bottom.height);
+        const std::uint32_t fork = table.new_slot(H256{parents[passed]});
+        table.set_pair(fork, bottom.height, key, right ? bottom.sibling : leaf,
+                       right ? leaf : bottom.sibling);
+        if (passed > 0) {
+          // The lowest Pair passed through now names the new fork where it
+          // named the subtree that became the fork's sibling.
+          detail::NodeSlot& above = table[descended[passed - 1]];
+          (key.get_bit(above.fork_height) ? above.right : above.left) = fork;
+          ++table[fork].refs;
+          --table[bottom.sibling].refs;
+        }
+        rename_path(table, key, descended, passed, parents);
+        return Root{node, passed > 0 ? descended[0] : fork};
+      }
+    }
+
+    // The general case. After the reserve nothing allocates or throws. The
     // siblings are pinned while the Pairs that named them are cleared, so
     // that none is freed before its new Pair names it.
     table.reserve(pairs + 1);
@@ -259,12 +304,28 @@ class SparseMerkleTree {
       --table[path[i].sibling].refs;
       table.release(path[i].sibling);
     }
-    for (const std::uint32_t v : {old_value, stale_value}) {
-      if (v == detail::kNoSlot) continue;
-      const TreeResult<void> dropped = store_.drop_value(v);
-      internal_check(dropped.has_value(), "the leaves lock was usable at the start of the write");
-    }
+    for (const std::uint32_t v : {old_value, stale_value})
+      if (v != detail::kNoSlot) drop_value_unchecked(v);
     return Root{node, child};
+  }
+
+  // rename_path gives the first `passed` Pairs of a write path their new
+  // words (`parents`) and the writing key, in place.
+  static void rename_path(detail::NodeTable& table, const H256& key,
+                          const std::array<std::uint32_t, 256>& descended, std::size_t passed,
+                          const std::array<std::array<std::uint8_t, 32>, 256>& parents) {
+    for (std::size_t i = 0; i < passed; ++i) {
+      detail::NodeSlot& pair = table[descended[i]];
+      pair.word = H256{parents[i]};
+      pair.key = key;
+    }
+  }
+
+  // drop_value_unchecked frees value `v`; the write checked at its start
+  // that the leaves lock is usable (and a write is never concurrent).
+  void drop_value_unchecked(std::uint32_t v) {
+    const TreeResult<void> dropped = store_.drop_value(v);
+    internal_check(dropped.has_value(), "the leaves lock was usable at the start of the write");
   }
 
   H256 root_{};

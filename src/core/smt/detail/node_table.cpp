@@ -173,6 +173,15 @@ void NodeTable::add_leaf_flags(std::uint32_t s, std::uint8_t bits) {
   slot.flags |= added;
 }
 
+void NodeTable::rename_leaf(std::uint32_t s, const H256& word) {
+  NodeSlot& slot = slots_[s];
+  internal_check((slot.flags & (kSingleEntry | kLeafEntry)) != 0, "a renamed leaf is indexed");
+  if (H256Equal{}(slot.word, word)) return;
+  index_erase(tag_of(slot.word), s);
+  slot.word = word;
+  index_insert(tag_of(word), s);
+}
+
 void NodeTable::remove_leaf_flags(std::uint32_t s, std::uint8_t bits) {
   NodeSlot& slot = slots_[s];
   const std::uint8_t removed = bits & slot.flags & (kSingleEntry | kLeafEntry);

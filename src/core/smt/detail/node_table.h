@@ -115,6 +115,10 @@ class NodeTable {
   // and the counts. remove_leaf_flags does not release the slot.
   void add_leaf_flags(std::uint32_t s, std::uint8_t bits);
   void remove_leaf_flags(std::uint32_t s, std::uint8_t bits);
+  // rename_leaf gives slot `s` (which holds a Single or a leaf) the leaf
+  // word `word`, which no other slot holds, moving its index entry; reserve
+  // must have made room for one entry.
+  void rename_leaf(std::uint32_t s, const H256& word);
 
   // set_pair makes slot `s` a Pair with children `left` and `right` (tree
   // order): it references the new children first, then drops an earlier
