@@ -273,5 +273,22 @@ TEST(Tree, RemovedInnerBranchIsReportedUntilRestored) {
   expect_store_invariants(b.tree);
 }
 
+TEST(Tree, WriteNeedsOnlyTheEntriesOnItsPath) {
+  Broken b = three_keys();
+  // The Single of b.key sits below the Pair of the keys with bit 9 set; a
+  // key that leaves that Pair above its fork never reaches it.
+  ASSERT_TRUE(b.tree.store().remove_branch(b.leaf_word));
+  const H256 key = word_with_bits({5, 9});
+  must_update(b.tree, key, 7);
+  std::map<H256, H256> entries;
+  entries[b.key] = testing::value_word(TestValue{4});
+  entries[word_with_bits({2, 9})] = testing::value_word(TestValue{5});
+  entries[word_with_bits({200})] = testing::value_word(TestValue{6});
+  entries[key] = testing::value_word(TestValue{7});
+  EXPECT_EQ(b.tree.root(), reference_root(entries));
+  EXPECT_EQ(must_get(b.tree, key), 7u);
+  EXPECT_EQ(must_get(b.tree, word_with_bits({2, 9})), 5u);
+}
+
 }  // namespace
 }  // namespace zol::smt
