@@ -9,6 +9,7 @@
 #include <chrono>
 #include <ctime>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -248,6 +249,19 @@ void BM_MemoryPerLeaf(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MemoryPerLeaf)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 10^7 leaves take a few GiB and minutes to build, so they run only when
+// ZOL_BENCH_LARGE is set in the environment.
+const bool kLargeRegistered = [] {
+  if (std::getenv("ZOL_BENCH_LARGE") == nullptr) return false;
+  constexpr std::int64_t kLarge = 10'000'000;
+  benchmark::RegisterBenchmark("BM_MemoryPerLeaf", BM_MemoryPerLeaf)
+      ->Arg(kLarge)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_Update", BM_Update)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_Get", BM_Get)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_DeepCopy", BM_DeepCopy)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace
 }  // namespace zol::smt
