@@ -2,12 +2,14 @@
 // proof build + compile, deep_copy, memory per leaf, and one Keccak-256 call
 // as the yardstick. Each update reports its hash bound: the Keccak calls it
 // makes (one leaf hash plus one per fork on the key's path) times the
-// single-call time measured in this run.
+// single-call time measured in this run; each get reports its time against
+// the same bound (a read hashes nothing, so the bound only scales it).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <ctime>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -58,7 +60,8 @@ std::size_t rss_bytes() {
 struct Fixture {
   Tree tree;
   std::vector<H256> keys;
-  std::size_t rss_growth = 0;  // bytes the process grew by while building
+  std::size_t rss_growth = 0;  // bytes the process grew by while building the tree
+  double build_seconds = 0;    // wall time of the build
 };
 
 // fixture builds (once per size) a tree of `size` random keys.
@@ -66,14 +69,17 @@ Fixture& fixture(std::size_t size) {
   static std::map<std::size_t, std::unique_ptr<Fixture>> cache;
   auto& slot = cache[size];
   if (!slot) {
-    const std::size_t before = rss_bytes();
     slot = std::make_unique<Fixture>();
     std::mt19937_64 rng(size);
     slot->keys.reserve(size);
-    for (std::size_t i = 0; i < size; ++i) {
-      slot->keys.push_back(random_word(rng));
-      (void)slot->tree.update(slot->keys.back(), BenchValue{counter_word(i)});
-    }
+    for (std::size_t i = 0; i < size; ++i) slot->keys.push_back(random_word(rng));
+    // The key list exists before the first sample, so the growth is the tree's.
+    const std::size_t before = rss_bytes();
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < size; ++i)
+      (void)slot->tree.update(slot->keys[i], BenchValue{counter_word(i)});
+    slot->build_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     slot->rss_growth = rss_bytes() - before;
   }
   return *slot;
@@ -101,18 +107,10 @@ double keccak_loop_ns(std::size_t calls) {
 }
 
 // keccak_calls returns the Keccak calls an overwrite of the present `key`
-// makes: one leaf hash plus one merge per Pair on its path.
+// makes: one leaf hash plus one merge per Pair on its path, which is one per
+// sibling word in the key's own proof.
 std::size_t keccak_calls(const Tree& tree, const H256& key) {
-  std::size_t calls = 1;
-  H256 node = tree.root();
-  for (;;) {
-    const BranchNode branch = *tree.store().get_branch(node).value();
-    const Pair* pair = std::get_if<Pair>(&branch.node_type);
-    if (pair == nullptr) return calls;
-    ++calls;
-    const Children c = orient(*pair, branch.key, branch.fork_height);
-    node = key.get_bit(branch.fork_height) ? c.right : c.left;
-  }
+  return 1 + tree.merkle_proof(std::span(&key, 1)).value().proof.size();
 }
 
 // Key indices visited in a fixed pseudo-random order.
@@ -128,12 +126,19 @@ void BM_Keccak256Concat(benchmark::State& state) {
 }
 BENCHMARK(BM_Keccak256Concat);
 
+// mean_keccak_calls returns the mean Keccak calls of an overwrite over a
+// sample of the fixture's keys.
+double mean_keccak_calls(const Fixture& f) {
+  double calls = 0;
+  for (std::size_t i = 0; i < 4096; ++i)
+    calls += double(keccak_calls(f.tree, f.keys[pick(i, f.keys.size())]));
+  return calls / 4096;
+}
+
 void BM_Update(benchmark::State& state) {
   Fixture& f = fixture(std::size_t(state.range(0)));
   const std::size_t n = f.keys.size();
-  double calls = 0;
-  for (std::size_t i = 0; i < 4096; ++i) calls += double(keccak_calls(f.tree, f.keys[pick(i, n)]));
-  calls /= 4096;
+  const double calls = mean_keccak_calls(f);
 
   // Each iteration is a batch of updates; after it, with the clock paused,
   // as many standalone Keccak calls as the batch made run on the same CPU
@@ -168,16 +173,38 @@ void BM_Update(benchmark::State& state) {
 }
 BENCHMARK(BM_Update)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// Reads, timed like BM_Update: batches of gets on the thread CPU clock,
+// each followed (clock paused) by as many Keccak calls as an overwrite of
+// the same keys would make; `ratio` is a get's time over that write bound.
 void BM_Get(benchmark::State& state) {
   Fixture& f = fixture(std::size_t(state.range(0)));
   const std::size_t n = f.keys.size();
+  const double calls = mean_keccak_calls(f);
+  constexpr std::size_t kBatch = 64;
+  const auto batch_calls = std::size_t(calls * kBatch + 0.5);
   std::size_t i = 0;
+  double get_total = 0, keccak_total = 0, keccak_run = 0;
   for (auto _ : state) {
-    const auto value = f.tree.get(f.keys[pick(i++, n)]);
-    benchmark::DoNotOptimize(value);
+    const double start = cpu_ns();
+    for (std::size_t j = 0; j < kBatch; ++j) {
+      const auto value = f.tree.get(f.keys[pick(i++, n)]);
+      benchmark::DoNotOptimize(value);
+    }
+    get_total += cpu_ns() - start;
+    state.PauseTiming();
+    keccak_total += keccak_loop_ns(batch_calls);
+    keccak_run += double(batch_calls);
+    state.ResumeTiming();
   }
+  const double gets = double(state.iterations() * kBatch);
+  const double bound = calls * keccak_total / keccak_run;
+  state.SetItemsProcessed(std::int64_t(gets));
+  state.counters["keccak_ns"] = keccak_total / keccak_run;
+  state.counters["bound_ns"] = bound;
+  state.counters["get_ns"] = get_total / gets;
+  state.counters["ratio"] = get_total / gets / bound;
 }
-BENCHMARK(BM_Get)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Get)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // Proof build + compile for range(0) present keys in the 10^5 tree.
 void BM_ProofBuildCompile(benchmark::State& state) {
@@ -207,22 +234,34 @@ void BM_DeepCopy(benchmark::State& state) {
     benchmark::DoNotOptimize(copy);
   }
 }
-BENCHMARK(BM_DeepCopy)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepCopy)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// Memory per leaf of the 10^6-leaf tree: the maps' slot arrays (capacity ×
-// entry size, plus control bytes) and the process RSS growth while building
-// it (which includes the benchmark's own key list, 32 bytes per leaf).
+// Memory per leaf of the tree: the store's reserved memory (capacity × entry
+// size) and the process RSS growth while building it, with the build time.
 void BM_MemoryPerLeaf(benchmark::State& state) {
-  Fixture& f = fixture(1'000'000);
+  Fixture& f = fixture(std::size_t(state.range(0)));
   const double leaves = double(f.keys.size());
   for (auto _ : state) {
     state.counters["map_bytes_per_leaf"] = double(f.tree.store().approximate_bytes().value()) / leaves;
     state.counters["rss_bytes_per_leaf"] = double(f.rss_growth) / leaves;
     state.counters["branch_entries"] = double(f.tree.store().branch_count().value());
-    state.counters["branch_entry_bytes"] = double(sizeof(std::pair<const H256, BranchNode>));
+    state.counters["build_s"] = f.build_seconds;
   }
 }
-BENCHMARK(BM_MemoryPerLeaf)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPerLeaf)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 10^7 leaves take a few GiB and minutes to build, so they run only when
+// ZOL_BENCH_LARGE is set in the environment.
+const bool kLargeRegistered = [] {
+  if (std::getenv("ZOL_BENCH_LARGE") == nullptr) return false;
+  constexpr std::int64_t kLarge = 10'000'000;
+  benchmark::RegisterBenchmark("BM_MemoryPerLeaf", BM_MemoryPerLeaf)
+      ->Arg(kLarge)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_Update", BM_Update)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_Get", BM_Get)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_DeepCopy", BM_DeepCopy)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace
 }  // namespace zol::smt

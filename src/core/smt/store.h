@@ -1,27 +1,38 @@
 // ConcurrentStore: the node store of the sparse Merkle tree.
 //
-// Two hash maps, each behind its own reader-writer lock: `branches` maps a
-// node word to its BranchNode, `leaves` maps a leaf word to its LeafNode.
-// Every operation takes exactly one lock for one map access and copies
-// entries in or out by value, so no lock and no pointer into a map outlives
-// the call. A lock poisoned by a throwing write makes every later operation
-// on that map fail with TreeError::store("<map> lock poisoned").
+// Two maps, each behind its own reader-writer lock: `branches` maps a node
+// word to its BranchNode, `leaves` maps a leaf word to its LeafNode. They are
+// kept compactly (see smt/detail/node_table.h): one slot per word holds the
+// word, the key and, for a Pair, the slot indices of its children; a Single
+// is a flag on the slot of its leaf; leaf values sit in an arena of their
+// own. The branches lock guards the slots (and with them the leaf keys and
+// the places of the values), the leaves lock guards the values. Where an
+// operation takes both, it takes the branches lock first.
 //
-// Iteration order of the maps is not defined (absl::Hash is seeded per
-// process); callers that list entries must not depend on it.
+// Leaf words are found through a hash index; the per-entry operations on a
+// Pair word (get_branch, insert_branch, remove_branch) scan the slots, as
+// the tree itself never looks a Pair up by word: it walks from the root's
+// slot.
+//
+// Every operation copies entries in or out by value, so no lock and no
+// reference into the store outlives the call. A lock poisoned by a throwing
+// write makes every later operation on that map fail with
+// TreeError::store("<map> lock poisoned").
+//
+// Listings visit entries in slot order, which depends on the history of
+// writes; callers that list entries must not depend on it.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "absl/container/flat_hash_map.h"
 #include "base/h256.h"
 #include "base/internal_error.h"
-#include "smt/detail/h256_hash.h"
-#include "smt/detail/huge_page_allocator.h"
+#include "smt/detail/chunked_arena.h"
+#include "smt/detail/node_table.h"
 #include "smt/detail/poisonable_lock.h"
 #include "smt/node.h"
 #include "smt/tree_error.h"
@@ -33,19 +44,51 @@ inline constexpr std::string_view kBranchesPoisoned = "branches map lock poisone
 inline constexpr std::string_view kLeavesPoisoned = "leaves map lock poisoned";
 
 template <TreeValue V>
+class SparseMerkleTree;
+
+namespace detail {
+
+// ValueArena: leaf values by index. A removed value is reset to `V{}` (so
+// that it frees what it owned) and its index reused.
+template <TreeValue V>
+class ValueArena {
+ public:
+  // emplace moves `value` into a free entry and returns its index. If the
+  // move throws, the arena keeps every earlier value.
+  std::uint32_t emplace(V&& value) {
+    if (free_.empty()) {
+      values_.reserve(1);
+      return values_.emplace_back(std::move(value));
+    }
+    const std::uint32_t i = free_.back();
+    values_[i] = std::move(value);
+    free_.pop_back();
+    return i;
+  }
+  // erase resets entry `i`, which must hold a value, and frees its index.
+  void erase(std::uint32_t i) {
+    // Room first (growing geometrically), so that a failed allocation
+    // leaves the value in place.
+    if (free_.size() == free_.capacity()) free_.reserve(2 * free_.size() + 16);
+    values_[i] = V{};
+    free_.push_back(i);
+  }
+  const V& operator[](std::uint32_t i) const { return values_[i]; }
+  std::size_t reserved_bytes() const {
+    return values_.capacity() * sizeof(V) + free_.capacity() * sizeof(std::uint32_t);
+  }
+
+ private:
+  ChunkedArena<V> values_;
+  std::vector<std::uint32_t> free_;  // indices of reset entries
+};
+
+}  // namespace detail
+
+template <TreeValue V>
 class ConcurrentStore {
  public:
-  using BranchMap =
-      absl::flat_hash_map<H256, BranchNode, detail::H256Hash, detail::H256Equal,
-                          detail::HugePageAllocator<std::pair<const H256, BranchNode>>>;
-  using LeafMap =
-      absl::flat_hash_map<H256, LeafNode<V>, detail::H256Hash, detail::H256Equal,
-                          detail::HugePageAllocator<std::pair<const H256, LeafNode<V>>>>;
-
   ConcurrentStore() : branches_(kBranchesPoisoned), leaves_(kLeavesPoisoned) {}
-  ConcurrentStore(BranchMap branches, LeafMap leaves)
-      : branches_(kBranchesPoisoned, std::move(branches)),
-        leaves_(kLeavesPoisoned, std::move(leaves)) {}
   ConcurrentStore(ConcurrentStore&&) = default;
   ConcurrentStore& operator=(ConcurrentStore&&) = default;
   // Copying must be explicit (deep_copy): it duplicates every entry.
@@ -54,76 +97,105 @@ class ConcurrentStore {
 
   // get_branch returns a copy of the entry under `word`, or nullopt.
   [[nodiscard]] TreeResult<std::optional<BranchNode>> get_branch(const H256& word) const {
-    return branches_.read([&](const BranchMap& map) -> std::optional<BranchNode> {
-      const auto it = map.find(word);
-      if (it == map.end()) return std::nullopt;
-      return it->second;
+    return branches_.read([&](const detail::NodeTable& table) -> std::optional<BranchNode> {
+      const std::uint32_t s = table.find(word);
+      if (s == detail::kNoSlot) return std::nullopt;
+      return branch_at(table, s);
     });
   }
 
   // get_leaf returns a copy of the entry under `word`, or nullopt.
   [[nodiscard]] TreeResult<std::optional<LeafNode<V>>> get_leaf(const H256& word) const {
-    return leaves_.read([&](const LeafMap& map) -> std::optional<LeafNode<V>> {
-      const auto it = map.find(word);
-      if (it == map.end()) return std::nullopt;
-      return it->second;
-    });
+    return flatten(branches_.read(
+        [&](const detail::NodeTable& table) -> TreeResult<std::optional<LeafNode<V>>> {
+          const std::uint32_t s = table.find_leaf_word(word);
+          if (s == detail::kNoSlot || !(table[s].flags & detail::kLeafEntry)) return std::nullopt;
+          const H256 key = table[s].key;
+          return leaves_.read([&](const detail::ValueArena<V>& values) {
+            return std::optional<LeafNode<V>>(LeafNode<V>{key, values[table[s].left]});
+          });
+        }));
   }
 
-  // take_branch_if returns a copy of the entry under `word`, or nullopt, and
-  // removes the entry when `remove(branch)` is true: a fetch followed by a
-  // conditional remove, in one lookup under the write lock.
-  template <class Predicate>
-  [[nodiscard]] TreeResult<std::optional<BranchNode>> take_branch_if(const H256& word,
-                                                                     Predicate&& remove) {
-    return branches_.write([&](BranchMap& map) -> std::optional<BranchNode> {
-      const auto it = map.find(word);
-      if (it == map.end()) return std::nullopt;
-      std::optional<BranchNode> copy(it->second);
-      if (remove(*copy)) map.erase(it);
-      return copy;
-    });
-  }
-
-  // insert_branch inserts or replaces the entry under `word`.
+  // insert_branch inserts or replaces the entry under `word`. A Single must
+  // stand for the leaf under its own word (fork height 0, node == word) and
+  // carry that leaf's key; a Pair word must not be a leaf word: both hold
+  // for every entry a tree write makes, and a violation throws InternalError.
   [[nodiscard]] TreeResult<void> insert_branch(const H256& word, const BranchNode& branch) {
-    return branches_.write([&](BranchMap& map) { map.insert_or_assign(word, branch); });
-  }
-
-  // insert_branches inserts or replaces `count` entries under one write
-  // lock, in order: entry `i` is the (word, BranchNode) pair `make_entry(i)`.
-  template <class MakeEntry>
-  [[nodiscard]] TreeResult<void> insert_branches(std::size_t count, MakeEntry&& make_entry) {
-    return branches_.write([&](BranchMap& map) {
-      for (std::size_t i = 0; i < count; ++i) {
-        const std::pair<H256, BranchNode> entry = make_entry(i);
-        map.insert_or_assign(entry.first, entry.second);
+    return branches_.write([&](detail::NodeTable& table) {
+      table.reserve(3);
+      if (const Pair* pair = std::get_if<Pair>(&branch.node_type)) {
+        const std::uint32_t existing = table.find(word);
+        internal_check(existing == detail::kNoSlot ||
+                           !(table[existing].flags & (detail::kSingleEntry | detail::kLeafEntry)),
+                       "a Pair word is never a leaf word");
+        const std::uint32_t s = table.intern(word);
+        const Children c = orient(*pair, branch.key, branch.fork_height);
+        const std::uint32_t left = table.intern(c.left);
+        const std::uint32_t right = table.intern(c.right);
+        table.set_pair(s, branch.fork_height, branch.key, left, right);
+        return;
       }
+      internal_check(branch.fork_height == 0 && std::get<Single>(branch.node_type).node == word,
+                     "a Single stands for the leaf under its own word");
+      const std::uint32_t existing = table.find(word);
+      internal_check(existing == detail::kNoSlot ||
+                         (!(table[existing].flags & detail::kPairEntry) &&
+                          (!(table[existing].flags & detail::kLeafEntry) ||
+                           table[existing].key == branch.key)),
+                     "a Single carries the key of its leaf");
+      const std::uint32_t s = table.intern(word);
+      table[s].key = branch.key;
+      table.add_leaf_flags(s, detail::kSingleEntry);
     });
   }
 
   // insert_leaf inserts or replaces the entry under `word`; the value is
-  // moved in under the lock.
+  // moved in under the leaves lock. A Single already under `word` must carry
+  // the same key, and `word` must not be a Pair word (InternalError).
   [[nodiscard]] TreeResult<void> insert_leaf(const H256& word, LeafNode<V> leaf) {
-    return leaves_.write([&](LeafMap& map) { map.insert_or_assign(word, std::move(leaf)); });
+    TreeResult<std::uint32_t> placed = place_value(std::move(leaf.value));
+    if (!placed) return std::unexpected(std::move(placed.error()));
+    return flatten(branches_.write([&](detail::NodeTable& table) -> TreeResult<void> {
+      table.reserve(1);
+      const std::uint32_t existing = table.find(word);
+      internal_check(existing == detail::kNoSlot ||
+                         (!(table[existing].flags & detail::kPairEntry) &&
+                          (!(table[existing].flags & detail::kSingleEntry) ||
+                           table[existing].key == leaf.key)),
+                     "a leaf is never under a Pair word and carries its Single's key");
+      const std::uint32_t s = table.intern(word);
+      detail::NodeSlot& slot = table[s];
+      const bool replaced = slot.flags & detail::kLeafEntry;
+      const std::uint32_t old_value = slot.left;
+      slot.key = leaf.key;
+      slot.left = *placed;
+      table.add_leaf_flags(s, detail::kLeafEntry);
+      if (replaced) return drop_value(old_value);
+      return {};
+    }));
   }
-
-  // prefetch_branch_unlocked / prefetch_leaf_unlocked start loading the map
-  // memory where `word` would be stored, so that a later insert finds it in
-  // cache. They take no lock: only the tree's writer calls them, and writes
-  // to one store never run concurrently (see smt/tree.h), so nothing changes
-  // the map's table while they read its address. They change nothing.
-  void prefetch_branch_unlocked(const H256& word) const { branches_.unlocked().prefetch(word); }
-  void prefetch_leaf_unlocked(const H256& word) const { leaves_.unlocked().prefetch(word); }
 
   // remove_branch removes the entry under `word` if there is one.
   [[nodiscard]] TreeResult<void> remove_branch(const H256& word) {
-    return branches_.write([&](BranchMap& map) { map.erase(word); });
+    return branches_.write([&](detail::NodeTable& table) {
+      const std::uint32_t s = table.find(word);
+      if (s == detail::kNoSlot) return;
+      table.remove_leaf_flags(s, detail::kSingleEntry);
+      table.clear_pair(s);  // also releases a slot left without entries
+    });
   }
 
   // remove_leaf removes the entry under `word` if there is one.
   [[nodiscard]] TreeResult<void> remove_leaf(const H256& word) {
-    return leaves_.write([&](LeafMap& map) { map.erase(word); });
+    return flatten(branches_.write([&](detail::NodeTable& table) -> TreeResult<void> {
+      const std::uint32_t s = table.find_leaf_word(word);
+      if (s == detail::kNoSlot || !(table[s].flags & detail::kLeafEntry)) return {};
+      if (TreeResult<void> dropped = drop_value(table[s].left); !dropped) return dropped;
+      table.remove_leaf_flags(s, detail::kLeafEntry);
+      table.release(s);
+      return {};
+    }));
   }
 
   // deep_copy returns a store with copies of both maps (every value copied)
@@ -132,9 +204,9 @@ class ConcurrentStore {
   // throws InternalError: a store that failed mid-write must not be cloned.
   ConcurrentStore deep_copy() const {
     std::optional<ConcurrentStore> copy;
-    const TreeResult<void> done = branches_.read([&](const BranchMap& branches) {
-      const TreeResult<void> inner = leaves_.read([&](const LeafMap& leaves) {
-        copy.emplace(BranchMap(branches), LeafMap(leaves));
+    const TreeResult<void> done = branches_.read([&](const detail::NodeTable& table) {
+      const TreeResult<void> inner = leaves_.read([&](const detail::ValueArena<V>& values) {
+        copy = ConcurrentStore(detail::NodeTable(table), detail::ValueArena<V>(values));
       });
       if (!inner) internal_failure("deep_copy: " + inner.error().message());
     });
@@ -143,16 +215,28 @@ class ConcurrentStore {
   }
 
   // branch_entries / leaf_entries copy out every entry under the map's read
-  // lock, in no defined order.
+  // lock (leaf_entries: both locks), in no defined order.
   [[nodiscard]] TreeResult<std::vector<std::pair<H256, BranchNode>>> branch_entries() const {
-    return branches_.read([](const BranchMap& map) {
-      return std::vector<std::pair<H256, BranchNode>>(map.begin(), map.end());
+    return branches_.read([](const detail::NodeTable& table) {
+      std::vector<std::pair<H256, BranchNode>> out;
+      out.reserve(table.pair_count() + table.single_count());
+      for (std::uint32_t s = 0; s < table.slot_end(); ++s)
+        if (std::optional<BranchNode> branch = branch_at(table, s))
+          out.emplace_back(table[s].word, std::move(*branch));
+      return out;
     });
   }
   [[nodiscard]] TreeResult<std::vector<std::pair<H256, LeafNode<V>>>> leaf_entries() const {
-    return leaves_.read([](const LeafMap& map) {
-      return std::vector<std::pair<H256, LeafNode<V>>>(map.begin(), map.end());
-    });
+    return flatten(branches_.read([&](const detail::NodeTable& table) {
+      return leaves_.read([&](const detail::ValueArena<V>& values) {
+        std::vector<std::pair<H256, LeafNode<V>>> out;
+        out.reserve(table.leaf_count());
+        for (std::uint32_t s = 0; s < table.slot_end(); ++s)
+          if (table[s].flags & detail::kLeafEntry)
+            out.emplace_back(table[s].word, LeafNode<V>{table[s].key, values[table[s].left]});
+        return out;
+      });
+    }));
   }
 
   // for_each_leaf calls `f(key, value)` for every leaf entry under the
@@ -167,29 +251,80 @@ class ConcurrentStore {
 
   // Entry counts, each read under its map's lock.
   [[nodiscard]] TreeResult<std::size_t> branch_count() const {
-    return branches_.read([](const BranchMap& map) { return map.size(); });
+    return branches_.read(
+        [](const detail::NodeTable& table) { return table.pair_count() + table.single_count(); });
   }
   [[nodiscard]] TreeResult<std::size_t> leaf_count() const {
-    return leaves_.read([](const LeafMap& map) { return map.size(); });
+    return branches_.read([](const detail::NodeTable& table) { return table.leaf_count(); });
   }
 
-  // Memory held by the two maps' slot arrays (capacity × slot size, plus one
-  // control byte per slot), for capacity reports.
+  // Memory reserved by the store (capacity × entry size of the slots, the
+  // word index and the values), for capacity reports.
   [[nodiscard]] TreeResult<std::size_t> approximate_bytes() const {
-    const auto slots = [](const auto& map) {
-      using Entry = typename std::decay_t<decltype(map)>::value_type;
-      return map.capacity() * (sizeof(Entry) + 1);
-    };
-    const auto b = branches_.read(slots);
-    if (!b) return std::unexpected(b.error());
-    const auto l = leaves_.read(slots);
-    if (!l) return std::unexpected(l.error());
-    return *b + *l;
+    const auto nodes = branches_.read([](const detail::NodeTable& t) { return t.reserved_bytes(); });
+    if (!nodes) return std::unexpected(nodes.error());
+    const auto values =
+        leaves_.read([](const detail::ValueArena<V>& v) { return v.reserved_bytes(); });
+    if (!values) return std::unexpected(values.error());
+    return *nodes + *values;
   }
 
  private:
-  detail::PoisonableLock<BranchMap> branches_;
-  detail::PoisonableLock<LeafMap> leaves_;
+  // The tree walks the slots itself, under the locks taken here.
+  friend class SparseMerkleTree<V>;
+
+  ConcurrentStore(detail::NodeTable table, detail::ValueArena<V> values)
+      : branches_(kBranchesPoisoned, std::move(table)), leaves_(kLeavesPoisoned, std::move(values)) {}
+
+  template <class T>
+  static TreeResult<T> flatten(TreeResult<TreeResult<T>> r) {
+    if (!r) return std::unexpected(std::move(r.error()));
+    return std::move(*r);
+  }
+
+  // branch_at returns the branch entry of slot `s`, or nullopt; a Pair's
+  // children are given from the side of its key, as stored originally.
+  static std::optional<BranchNode> branch_at(const detail::NodeTable& table, std::uint32_t s) {
+    const detail::NodeSlot& slot = table[s];
+    if (slot.flags & detail::kPairEntry) {
+      const H256& left = table[slot.left].word;
+      const H256& right = table[slot.right].word;
+      const bool right_side = slot.key.get_bit(slot.fork_height);
+      return BranchNode{slot.fork_height, slot.key,
+                        Pair{right_side ? right : left, right_side ? left : right}};
+    }
+    if (slot.flags & detail::kSingleEntry) return BranchNode{0, slot.key, Single{slot.word}};
+    return std::nullopt;
+  }
+
+  // The tree's hooks. read_nodes / write_nodes run `f` on the slots under
+  // the branches lock; the value operations take the leaves lock (inside the
+  // branches lock when called from `f`).
+  template <class F>
+  auto read_nodes(F&& f) const {
+    return branches_.read(std::forward<F>(f));
+  }
+  template <class F>
+  auto write_nodes(F&& f) {
+    return branches_.write(std::forward<F>(f));
+  }
+  [[nodiscard]] TreeResult<V> read_value(std::uint32_t i) const {
+    return leaves_.read([&](const detail::ValueArena<V>& values) { return values[i]; });
+  }
+  // place_value moves `value` into the value arena and returns its index.
+  [[nodiscard]] TreeResult<std::uint32_t> place_value(V value) {
+    return leaves_.write([&](detail::ValueArena<V>& values) { return values.emplace(std::move(value)); });
+  }
+  [[nodiscard]] TreeResult<void> drop_value(std::uint32_t i) {
+    return leaves_.write([&](detail::ValueArena<V>& values) { values.erase(i); });
+  }
+  // values_usable fails with the Store error when the leaves lock is poisoned.
+  [[nodiscard]] TreeResult<void> values_usable() const {
+    return leaves_.read([](const detail::ValueArena<V>&) {});
+  }
+
+  detail::PoisonableLock<detail::NodeTable> branches_;
+  detail::PoisonableLock<detail::ValueArena<V>> leaves_;
 };
 
 }  // namespace zol::smt

@@ -40,9 +40,15 @@ class SparseMerkleTree {
  public:
   // A new tree: empty store, zero root.
   SparseMerkleTree() = default;
-  // Wraps an existing store whose entries produce `root` (deep copies).
+  // Wraps an existing store whose entries produce `root`; finding the
+  // root's slot scans the store once.
   SparseMerkleTree(const H256& root, ConcurrentStore<V> store)
-      : root_(root), store_(std::move(store)) {}
+      : root_(root), store_(std::move(store)) {
+    if (root_.is_zero()) return;
+    const TreeResult<std::uint32_t> slot =
+        store_.read_nodes([&](const detail::NodeTable& table) { return table.find(root_); });
+    root_slot_ = slot.value_or(detail::kNoSlot);  // a poisoned store fails on use
+  }
 
   const H256& root() const { return root_; }
   const ConcurrentStore<V>& store() const { return store_; }
@@ -55,149 +61,277 @@ class SparseMerkleTree {
   // when the store lacks an entry the root refers to.
   [[nodiscard]] TreeResult<V> get(const H256& key) const {
     if (root_.is_zero()) return V{};
-    H256 node = root_;
-    for (std::size_t step = 0; step < kMaxWalkSteps; ++step) {
-      TreeResult<std::optional<BranchNode>> fetched = store_.get_branch(node);
-      if (!fetched) return std::unexpected(std::move(fetched.error()));
-      if (!*fetched) return std::unexpected(TreeError::missing_branch(node));
-      const BranchNode& branch = **fetched;
-      if (const Pair* pair = std::get_if<Pair>(&branch.node_type)) {
-        const Children children = orient(*pair, branch.key, branch.fork_height);
-        node = key.get_bit(branch.fork_height) ? children.right : children.left;
-        continue;
+    TreeResult<TreeResult<V>> read = store_.read_nodes([&](const detail::NodeTable& table) -> TreeResult<V> {
+      std::uint32_t s = table.locate(root_, root_slot_);
+      if (s == detail::kNoSlot) return std::unexpected(TreeError::missing_branch(root_));
+      for (std::size_t step = 0; step < kMaxWalkSteps; ++step) {
+        const detail::NodeSlot& slot = table[s];
+        if (slot.flags & detail::kPairEntry) {
+          s = key.get_bit(slot.fork_height) ? slot.right : slot.left;
+          continue;
+        }
+        if (!(slot.flags & detail::kSingleEntry))
+          return std::unexpected(TreeError::missing_branch(slot.word));
+        if (key != slot.key) return V{};
+        if (!(slot.flags & detail::kLeafEntry)) return std::unexpected(TreeError::missing_leaf(slot.word));
+        return store_.read_value(slot.left);
       }
-      if (key != branch.key) return V{};
-      const H256 leaf_word = std::get<Single>(branch.node_type).node;
-      TreeResult<std::optional<LeafNode<V>>> leaf = store_.get_leaf(leaf_word);
-      if (!leaf) return std::unexpected(std::move(leaf.error()));
-      if (!*leaf) return std::unexpected(TreeError::missing_leaf(leaf_word));
-      return std::move((*leaf)->value);
-    }
-    internal_failure("tree read walked more than 257 branches: the store has a cycle");
+      internal_failure("tree read walked more than 257 branches: the store has a cycle");
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return std::move(*read);
   }
 
   // update stores `value` under `key` (the empty value deletes the key) and
   // returns the new root. Errors: the store's Store error; MissingBranch when
   // the store lacks an entry the root refers to. On error the root keeps its
-  // old value; store entries already changed by this write stay changed.
+  // old value and the store its entries.
   [[nodiscard]] TreeResult<H256> update(const H256& key, V value) {
-    // Siblings met on the way down, root first; read back leaf first. Plain
-    // bytes keep the 8 KiB array uninitialised instead of zeroed per write.
-    struct PathEntry {
-      std::uint8_t height;
-      std::array<std::uint8_t, 32> sibling;
-    };
-    std::array<PathEntry, 256> path;
-    std::size_t depth = 0;
-    const auto push = [&](std::uint8_t height, const H256& sibling) {
-      internal_check(depth < path.size(), "a write path holds at most one fork per height");
-      path[depth++] = PathEntry{height, sibling.bytes};
-    };
-
-    if (!root_.is_zero()) {
-      H256 node = root_;
-      for (std::size_t step = 0;; ++step) {
-        internal_check(step < kMaxWalkSteps, "a write walks at most 257 branches");
-        // A Pair that the key descends through is replaced on the way back
-        // up, so it is removed as it is fetched; a Pair the key leaves above
-        // its fork stays, as does a Single (handled below).
-        const auto descends = [&key](const BranchNode& b) {
-          return std::holds_alternative<Pair>(b.node_type) &&
-                 key.fork_height(b.key) <= b.fork_height;
-        };
-        TreeResult<std::optional<BranchNode>> fetched = store_.take_branch_if(node, descends);
-        if (!fetched) return std::unexpected(std::move(fetched.error()));
-        if (!*fetched) return std::unexpected(TreeError::missing_branch(node));
-        const BranchNode& branch = **fetched;
-        const std::uint8_t height = std::max(key.fork_height(branch.key), branch.fork_height);
-        if (const Pair* pair = std::get_if<Pair>(&branch.node_type)) {
-          if (branch.fork_height < height) {
-            // The key leaves this subtree above its fork: the whole subtree
-            // becomes the sibling and its entry stays.
-            push(height, node);
-            break;
-          }
-          const Children children = orient(*pair, branch.key, height);
-          if (key.get_bit(height)) {
-            push(height, children.left);
-            node = children.right;
-          } else {
-            push(height, children.right);
-            node = children.left;
-          }
-          continue;
-        }
-        const H256 leaf_word = std::get<Single>(branch.node_type).node;
-        if (key == branch.key) {
-          // The old value is being replaced or deleted.
-          if (TreeResult<void> removed = store_.remove_leaf(leaf_word); !removed)
-            return std::unexpected(std::move(removed.error()));
-          if (TreeResult<void> removed = store_.remove_branch(leaf_word); !removed)
-            return std::unexpected(std::move(removed.error()));
-        } else {
-          push(height, leaf_word);
-        }
-        break;
-      }
-    }
-
-    // Hash the whole path first, prefetching the map slot of every new
-    // Pair as its word appears so that the cache misses overlap the Keccak
-    // calls; then insert the leaf and, under one lock, its Single and the
-    // Pairs from the bottom up (the order a step-by-step write would use).
     const H256 leaf_word = hash_leaf(key, value_word(value));
+    // The value goes into the leaves map first, under its own lock, so that
+    // a throwing move poisons that map alone; it is dropped again if the
+    // walk fails.
+    std::uint32_t value_index = detail::kNoSlot;
     if (!leaf_word.is_zero()) {
-      store_.prefetch_leaf_unlocked(leaf_word);
-      store_.prefetch_branch_unlocked(leaf_word);
+      TreeResult<std::uint32_t> placed = store_.place_value(std::move(value));
+      if (!placed) return std::unexpected(std::move(placed.error()));
+      value_index = *placed;
     }
-    std::array<std::array<std::uint8_t, 32>, 256> parents;  // parents[i]: merge at path[i]
-    std::size_t pairs = 0;  // path entries 0..pairs-1 get a Pair
-    H256 node = leaf_word;
-    for (std::size_t i = depth; i-- > 0;) {
-      const H256 sibling{path[i].sibling};
-      const H256 parent = key.get_bit(path[i].height) ? merge(sibling, node) : merge(node, sibling);
-      if (!node.is_zero()) {
-        ++pairs;
-        store_.prefetch_branch_unlocked(parent);
-      } else {
-        // A zero word only starts the climb (a deleted leaf); the Pairs
-        // are then the contiguous top entries 0..pairs-1 that make_entry uses.
-        internal_check(pairs == 0, "a non-zero word never merges to zero");
-      }
-      parents[i] = parent.bytes;
-      node = parent;
+    TreeResult<TreeResult<Root>> written = store_.write_nodes(
+        [&](detail::NodeTable& table) { return write_path(table, key, leaf_word, value_index); });
+    if (!written || !*written) {
+      if (value_index != detail::kNoSlot) (void)store_.drop_value(value_index);
+      return std::unexpected(!written ? std::move(written.error()) : std::move(written->error()));
     }
-    if (!leaf_word.is_zero()) {
-      if (TreeResult<void> r = store_.insert_leaf(leaf_word, LeafNode<V>{key, std::move(value)}); !r)
-        return std::unexpected(std::move(r.error()));
-    }
-    const std::size_t singles = leaf_word.is_zero() ? 0 : 1;
-    const auto make_entry = [&](std::size_t j) -> std::pair<H256, BranchNode> {
-      if (j < singles) return {leaf_word, BranchNode{0, key, Single{leaf_word}}};
-      const std::size_t i = pairs - 1 - (j - singles);  // bottom-up
-      const H256 child = i + 1 == depth ? leaf_word : H256{parents[i + 1]};
-      return {H256{parents[i]}, BranchNode{path[i].height, key, Pair{child, H256{path[i].sibling}}}};
-    };
-    if (singles + pairs > 0) {
-      if (TreeResult<void> r = store_.insert_branches(singles + pairs, make_entry); !r)
-        return std::unexpected(std::move(r.error()));
-    }
-    root_ = node;
+    root_ = (*written)->word;
+    root_slot_ = (*written)->slot;
     return root_;
   }
 
   // merkle_proof builds the proof record for `keys` (any order, duplicates
   // allowed) against the current root; see smt/proof_record.h.
   [[nodiscard]] TreeResult<MerkleProofRecord> merkle_proof(std::span<const H256> keys) const {
-    return build_merkle_proof(store_, root_, keys);
+    TreeResult<TreeResult<MerkleProofRecord>> built =
+        store_.read_nodes([&](const detail::NodeTable& table) {
+          return build_merkle_proof(table, root_, root_slot_, keys);
+        });
+    if (!built) return std::unexpected(std::move(built.error()));
+    return std::move(*built);
   }
 
   // deep_copy returns a tree with the same root and a store that shares
-  // nothing with this one.
-  SparseMerkleTree deep_copy() const { return SparseMerkleTree(root_, store_.deep_copy()); }
+  // nothing with this one (slot for slot, so the root's slot carries over).
+  SparseMerkleTree deep_copy() const {
+    SparseMerkleTree copy;
+    copy.root_ = root_;
+    copy.root_slot_ = root_slot_;
+    copy.store_ = store_.deep_copy();
+    return copy;
+  }
 
  private:
+  // write_path does the write of `key` under the branches lock: the new leaf
+  // (`leaf_word`, value at `value_index`) or none when `leaf_word` is zero.
+  // It walks down, hashes the new path, and only then changes the slots, so
+  // a failed walk changes nothing.
+  struct Root {
+    H256 word;
+    std::uint32_t slot;  // kNoSlot for the zero root
+  };
+  TreeResult<Root> write_path(detail::NodeTable& table, const H256& key, const H256& leaf_word,
+                              std::uint32_t value_index) {
+    // Siblings met on the way down, root first, by slot. Plain arrays keep
+    // these uninitialised instead of zeroed per write.
+    struct PathEntry {
+      std::uint8_t height;
+      std::uint32_t sibling;
+    };
+    std::array<PathEntry, 256> path;
+    std::array<std::uint32_t, 256> descended;  // Pairs the key passes through
+    std::size_t depth = 0, passed = 0;
+    const auto push = [&](std::uint8_t height, std::uint32_t sibling) {
+      internal_check(depth < path.size(), "a write path holds at most one fork per height");
+      path[depth++] = PathEntry{height, sibling};
+    };
+    std::uint32_t old_leaf = detail::kNoSlot;  // the key's present leaf, replaced or deleted
+
+    if (!root_.is_zero()) {
+      std::uint32_t s = table.locate(root_, root_slot_);
+      if (s == detail::kNoSlot) return std::unexpected(TreeError::missing_branch(root_));
+      for (std::size_t step = 0;; ++step) {
+        internal_check(step < kMaxWalkSteps, "a write walks at most 257 branches");
+        const detail::NodeSlot& slot = table[s];
+        if (slot.flags & detail::kPairEntry) {
+          const std::uint8_t height = std::max(key.fork_height(slot.key), slot.fork_height);
+          if (slot.fork_height < height) {
+            // The key leaves this subtree above its fork: the whole subtree
+            // becomes the sibling and its entry stays.
+            push(height, s);
+            break;
+          }
+          // This Pair is replaced on the way back up.
+          descended[passed++] = s;
+          const bool right = key.get_bit(height);
+          const std::uint32_t sibling = right ? slot.left : slot.right;
+          push(height, sibling);
+          s = right ? slot.right : slot.left;
+          continue;
+        }
+        if (!(slot.flags & detail::kSingleEntry))
+          return std::unexpected(TreeError::missing_branch(slot.word));
+        if (key == slot.key) {
+          old_leaf = s;  // the old value is being replaced or deleted
+        } else {
+          push(key.fork_height(slot.key), s);
+        }
+        break;
+      }
+    }
+    const bool drops_value = old_leaf != detail::kNoSlot && (table[old_leaf].flags & detail::kLeafEntry);
+    if (drops_value) {
+      if (TreeResult<void> usable = store_.values_usable(); !usable)
+        return std::unexpected(std::move(usable.error()));
+    }
+
+    // Hash the whole path. The siblings' words start loading a few Keccak
+    // calls ahead of their use, a few lines per call, so that the misses
+    // overlap the hashing without filling the line buffers; so do the index
+    // lines of the old and the new leaf word.
+    constexpr std::size_t kAhead = 4;
+    for (std::size_t i = depth; i-- > 0 && i + kAhead >= depth;) table.prefetch_word(path[i].sibling);
+    if (old_leaf != detail::kNoSlot) table.prefetch(table[old_leaf].word);
+    if (!leaf_word.is_zero()) table.prefetch(leaf_word);
+    std::array<std::array<std::uint8_t, 32>, 256> parents;  // parents[i]: merge at path[i]
+    std::size_t pairs = 0;
+    H256 node = leaf_word;
+    for (std::size_t i = depth; i-- > 0;) {
+      if (i >= kAhead) table.prefetch_word(path[i - kAhead].sibling);
+      const H256& sibling = table[path[i].sibling].word;
+      const H256 parent = key.get_bit(path[i].height) ? merge(sibling, node) : merge(node, sibling);
+      if (!node.is_zero()) {
+        ++pairs;
+      } else {
+        internal_check(pairs == 0, "a non-zero word never merges to zero");
+      }
+      parents[i] = parent.bytes;
+      node = parent;
+    }
+
+    // Most writes keep the shape of the path: each Pair the key passed
+    // through is replaced by one at the same height with the same sibling,
+    // so its slot takes the new word in place. An overwrite also keeps the
+    // leaf's slot; a new key adds its leaf and one Pair at the bottom. The
+    // leaf word must not already be in the index under another slot (only
+    // a store changed directly could hold it).
+    if (!leaf_word.is_zero()) {
+      const std::uint32_t existing = table.find_leaf_word(leaf_word);
+      constexpr std::uint8_t kLeafAndSingle = detail::kLeafEntry | detail::kSingleEntry;
+      if (old_leaf != detail::kNoSlot && passed == depth && existing != detail::kNoSlot &&
+          existing != old_leaf) {
+        // Falls through to the general case.
+      } else if (old_leaf != detail::kNoSlot && passed == depth &&
+                 (table[old_leaf].flags & kLeafAndSingle) == kLeafAndSingle) {
+        table.reserve(1);
+        const std::uint32_t old_value = table[old_leaf].left;
+        table[old_leaf].left = value_index;
+        table.rename_leaf(old_leaf, leaf_word);
+        rename_path(table, key, descended, passed, parents);
+        drop_value_unchecked(old_value);
+        return Root{node, passed > 0 ? descended[0] : old_leaf};
+      } else if (old_leaf == detail::kNoSlot && depth == passed + 1 && existing == detail::kNoSlot) {
+        table.reserve(2);
+        const std::uint32_t leaf = table.new_slot(leaf_word);
+        table[leaf].key = key;
+        table[leaf].left = value_index;
+        table.add_leaf_flags(leaf, kLeafAndSingle);
+        const PathEntry bottom = path[passed];
+        const bool right = key.get_bit(bottom.height);
+        const std::uint32_t fork = table.new_slot(H256{parents[passed]});
+        table.set_pair(fork, bottom.height, key, right ? bottom.sibling : leaf,
+                       right ? leaf : bottom.sibling);
+        if (passed > 0) {
+          // The lowest Pair passed through now names the new fork where it
+          // named the subtree that became the fork's sibling.
+          detail::NodeSlot& above = table[descended[passed - 1]];
+          (key.get_bit(above.fork_height) ? above.right : above.left) = fork;
+          ++table[fork].refs;
+          --table[bottom.sibling].refs;
+        }
+        rename_path(table, key, descended, passed, parents);
+        return Root{node, passed > 0 ? descended[0] : fork};
+      }
+    }
+
+    // The general case. After the reserve nothing allocates or throws. The
+    // siblings are pinned while the Pairs that named them are cleared, so
+    // that none is freed before its new Pair names it.
+    table.reserve(pairs + 1);
+    for (std::size_t i = 0; i < depth; ++i) ++table[path[i].sibling].refs;
+    for (std::size_t i = 0; i < passed; ++i) table.clear_pair(descended[i]);
+    std::uint32_t old_value = detail::kNoSlot;
+    if (old_leaf != detail::kNoSlot) {
+      if (table[old_leaf].flags & detail::kLeafEntry) old_value = table[old_leaf].left;
+      table.remove_leaf_flags(old_leaf, detail::kLeafEntry | detail::kSingleEntry);
+      table.release(old_leaf);
+    }
+    std::uint32_t child = detail::kNoSlot;
+    std::uint32_t stale_value = detail::kNoSlot;  // a leaf entry found off the path
+    if (!leaf_word.is_zero()) {
+      table.prefetch_free_slot();
+      child = table.find_leaf_word(leaf_word);
+      if (child == detail::kNoSlot) child = table.new_slot(leaf_word);
+      detail::NodeSlot& leaf = table[child];
+      if (leaf.flags & detail::kLeafEntry) stale_value = leaf.left;
+      leaf.key = key;
+      leaf.left = value_index;
+      table.add_leaf_flags(child, detail::kLeafEntry | detail::kSingleEntry);
+    }
+    for (std::size_t i = depth; i-- > 0;) {
+      const std::uint32_t sibling = path[i].sibling;
+      if (child == detail::kNoSlot) {
+        child = sibling;  // a deleted leaf: the sibling passes up unchanged
+        continue;
+      }
+      // A new Pair word has no slot: it is the hash of a subtree that the
+      // store holds nowhere else (the Pairs it replaces were freed above).
+      table.prefetch_free_slot();
+      const std::uint32_t p = table.new_slot(H256{parents[i]});
+      const bool right = key.get_bit(path[i].height);
+      table.set_pair(p, path[i].height, key, right ? sibling : child, right ? child : sibling);
+      child = p;
+    }
+    for (std::size_t i = 0; i < depth; ++i) {
+      --table[path[i].sibling].refs;
+      table.release(path[i].sibling);
+    }
+    for (const std::uint32_t v : {old_value, stale_value})
+      if (v != detail::kNoSlot) drop_value_unchecked(v);
+    return Root{node, child};
+  }
+
+  // rename_path gives the first `passed` Pairs of a write path their new
+  // words (`parents`) and the writing key, in place.
+  static void rename_path(detail::NodeTable& table, const H256& key,
+                          const std::array<std::uint32_t, 256>& descended, std::size_t passed,
+                          const std::array<std::array<std::uint8_t, 32>, 256>& parents) {
+    for (std::size_t i = 0; i < passed; ++i) {
+      detail::NodeSlot& pair = table[descended[i]];
+      pair.word = H256{parents[i]};
+      pair.key = key;
+    }
+  }
+
+  // drop_value_unchecked frees value `v`; the write checked at its start
+  // that the leaves lock is usable (and a write is never concurrent).
+  void drop_value_unchecked(std::uint32_t v) {
+    const TreeResult<void> dropped = store_.drop_value(v);
+    internal_check(dropped.has_value(), "the leaves lock was usable at the start of the write");
+  }
+
   H256 root_{};
+  // The root's slot, or kNoSlot; only a hint, checked against the slot's
+  // word before use (the store can be changed directly).
+  std::uint32_t root_slot_ = detail::kNoSlot;
   ConcurrentStore<V> store_;
 };
 

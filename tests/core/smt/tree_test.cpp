@@ -185,6 +185,24 @@ TEST(Tree, DeepCopiesAreIndependentBothWays) {
   expect_store_invariants(copy);
 }
 
+// Enough keys that the copied store spans several arena chunks.
+TEST(Tree, DeepCopyOfALargeStoreKeepsEveryKey) {
+  std::mt19937_64 rng(14);
+  const std::vector<H256> keys = mixed_keys(rng, 3000);
+  Tree original;
+  std::map<H256, H256> entries;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    must_update(original, keys[i], i + 1);
+    entries[keys[i]] = testing::value_word(TestValue{i + 1});
+  }
+  Tree copy = original.deep_copy();
+  for (const H256& k : keys) must_update(original, k, 0);
+  EXPECT_TRUE(original.root().is_zero());
+  EXPECT_EQ(copy.root(), reference_root(entries));
+  for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(must_get(copy, keys[i]), i + 1);
+  expect_store_invariants(copy);
+}
+
 // Builds a three-key tree and returns it with the words the tests break.
 struct Broken {
   Tree tree;
@@ -233,6 +251,43 @@ TEST(Tree, InconsistentStoreReportsMissingEntriesAndKeepsRoot) {
     EXPECT_EQ(written.error(), TreeError::missing_branch(root));
     EXPECT_EQ(b.tree.root(), root);
   }
+}
+
+TEST(Tree, RemovedInnerBranchIsReportedUntilRestored) {
+  Broken b = three_keys();
+  // The root's child towards b.key is a Pair (the keys with bit 9 set).
+  const BranchNode root_branch = *b.tree.store().get_branch(b.tree.root()).value();
+  const Children top = std::get<Children>(root_branch.node_at(root_branch.fork_height));
+  const H256 inner = b.key.get_bit(root_branch.fork_height) ? top.right : top.left;
+  const BranchNode removed = *b.tree.store().get_branch(inner).value();
+  ASSERT_TRUE(std::holds_alternative<Pair>(removed.node_type));
+
+  ASSERT_TRUE(b.tree.store().remove_branch(inner));
+  const TreeResult<TestValue> got = b.tree.get(b.key);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(), TreeError::missing_branch(inner));
+  EXPECT_EQ(must_get(b.tree, word_with_bits({200})), 6u);  // off the broken path
+
+  ASSERT_TRUE(b.tree.store().insert_branch(inner, removed));
+  EXPECT_EQ(must_get(b.tree, b.key), 4u);
+  expect_store_invariants(b.tree);
+}
+
+TEST(Tree, WriteNeedsOnlyTheEntriesOnItsPath) {
+  Broken b = three_keys();
+  // The Single of b.key sits below the Pair of the keys with bit 9 set; a
+  // key that leaves that Pair above its fork never reaches it.
+  ASSERT_TRUE(b.tree.store().remove_branch(b.leaf_word));
+  const H256 key = word_with_bits({5, 9});
+  must_update(b.tree, key, 7);
+  std::map<H256, H256> entries;
+  entries[b.key] = testing::value_word(TestValue{4});
+  entries[word_with_bits({2, 9})] = testing::value_word(TestValue{5});
+  entries[word_with_bits({200})] = testing::value_word(TestValue{6});
+  entries[key] = testing::value_word(TestValue{7});
+  EXPECT_EQ(b.tree.root(), reference_root(entries));
+  EXPECT_EQ(must_get(b.tree, key), 7u);
+  EXPECT_EQ(must_get(b.tree, word_with_bits({2, 9})), 5u);
 }
 
 }  // namespace

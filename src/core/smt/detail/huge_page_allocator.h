@@ -1,4 +1,4 @@
-// HugePageAllocator: the allocator of the node store's maps.
+// allocate_store_block: the memory of the node store's arenas and index.
 //
 // A store of a million leaves holds hundreds of megabytes of slots, and a
 // tree walk touches them at random: with 4 KiB pages nearly every step also
@@ -21,24 +21,5 @@ void* allocate_store_block(std::size_t bytes, std::size_t alignment);
 // free_store_block releases a block from allocate_store_block with the
 // same `bytes` and `alignment`.
 void free_store_block(void* block, std::size_t bytes, std::size_t alignment) noexcept;
-
-template <class T>
-struct HugePageAllocator {
-  using value_type = T;
-
-  HugePageAllocator() = default;
-  template <class U>
-  HugePageAllocator(const HugePageAllocator<U>&) noexcept {}
-
-  T* allocate(std::size_t n) {
-    return static_cast<T*>(allocate_store_block(n * sizeof(T), alignof(T)));
-  }
-  void deallocate(T* p, std::size_t n) noexcept { free_store_block(p, n * sizeof(T), alignof(T)); }
-
-  template <class U>
-  friend bool operator==(const HugePageAllocator&, const HugePageAllocator<U>&) {
-    return true;
-  }
-};
 
 }  // namespace zol::smt::detail

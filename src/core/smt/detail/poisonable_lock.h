@@ -77,10 +77,6 @@ class PoisonableLock {
     }
   }
 
-  // unlocked gives the value without the lock, for callers that know no
-  // write can run at the same time. It never throws and ignores poisoning.
-  const T& unlocked() const { return value_; }
-
  private:
   PoisonableLock(PoisonableLock&& other, std::unique_lock<std::shared_mutex>)
       : poisoned_text_(other.poisoned_text_),

@@ -1,0 +1,256 @@
+#include "smt/detail/node_table.h"
+
+#include <cstring>
+#include <utility>
+
+#include "base/internal_error.h"
+#include "smt/detail/h256_hash.h"
+#include "smt/detail/huge_page_allocator.h"
+
+namespace zol::smt::detail {
+namespace {
+
+// Smallest index: 16 entries. The index never holds more than 2^31 entries,
+// so a tag's top bits always suffice to place it.
+constexpr unsigned kMinIndexBits = 4;
+constexpr unsigned kMaxIndexBits = 32;
+
+std::size_t index_bytes(unsigned bits) { return (std::size_t{1} << bits) * 8; }
+
+}  // namespace
+
+NodeTable::NodeTable(NodeTable&& other) noexcept
+    : slots_(std::move(other.slots_)),
+      free_head_(std::exchange(other.free_head_, kNoSlot)),
+      free_count_(std::exchange(other.free_count_, 0)),
+      index_(std::exchange(other.index_, nullptr)),
+      index_bits_(std::exchange(other.index_bits_, 0)),
+      index_used_(std::exchange(other.index_used_, 0)),
+      pairs_(std::exchange(other.pairs_, 0)),
+      singles_(std::exchange(other.singles_, 0)),
+      leaves_(std::exchange(other.leaves_, 0)) {}
+
+NodeTable& NodeTable::operator=(NodeTable&& other) noexcept {
+  if (this != &other) {
+    this->~NodeTable();
+    new (this) NodeTable(std::move(other));
+  }
+  return *this;
+}
+
+NodeTable::NodeTable(const NodeTable& other)
+    : slots_(other.slots_),
+      free_head_(other.free_head_),
+      free_count_(other.free_count_),
+      index_bits_(other.index_bits_),
+      index_used_(other.index_used_),
+      pairs_(other.pairs_),
+      singles_(other.singles_),
+      leaves_(other.leaves_) {
+  if (other.index_ != nullptr) {
+    index_ = static_cast<IndexEntry*>(
+        allocate_store_block(index_bytes(index_bits_), alignof(IndexEntry)));
+    std::memcpy(static_cast<void*>(index_), other.index_, index_bytes(index_bits_));
+  }
+}
+
+NodeTable::~NodeTable() {
+  if (index_ != nullptr) free_store_block(index_, index_bytes(index_bits_), alignof(IndexEntry));
+}
+
+std::uint32_t NodeTable::tag_of(const H256& word) {
+  return std::uint32_t(std::uint64_t(H256Hash{}(word)) >> 32);
+}
+
+std::uint32_t NodeTable::find_leaf_word(const H256& word) const {
+  if (index_ == nullptr) return kNoSlot;
+  return find_tagged(word, tag_of(word));
+}
+
+std::uint32_t NodeTable::find(const H256& word) const {
+  const std::uint32_t s = find_leaf_word(word);
+  return s != kNoSlot ? s : scan(word);
+}
+
+std::uint32_t NodeTable::scan(const H256& word) const {
+  for (std::uint32_t s = 0; s < slot_end(); ++s)
+    if (!(slots_[s].flags & kFreeSlot) && H256Equal{}(slots_[s].word, word)) return s;
+  return kNoSlot;
+}
+
+std::uint32_t NodeTable::find_tagged(const H256& word, std::uint32_t tag) const {
+  const std::size_t mask = (std::size_t{1} << index_bits_) - 1;
+  for (std::size_t pos = home(tag);; pos = (pos + 1) & mask) {
+    const IndexEntry e = index_[pos];
+    if (e.slot == kNoSlot) return kNoSlot;
+    if (e.tag == tag && H256Equal{}(slots_[e.slot].word, word)) return e.slot;
+  }
+}
+
+void NodeTable::reserve(std::size_t count) {
+  if (count > free_count_) slots_.reserve(count - free_count_);
+  grow_index(index_used_ + count);
+}
+
+void NodeTable::grow_index(std::size_t min_entries) {
+  unsigned bits = index_ == nullptr ? kMinIndexBits : index_bits_;
+  while (((std::size_t{3} << bits) >> 2) < min_entries) ++bits;
+  if (index_ != nullptr && bits == index_bits_) return;
+  internal_check(bits <= kMaxIndexBits, "the node index holds fewer than 2^31 words");
+  auto* fresh = static_cast<IndexEntry*>(allocate_store_block(index_bytes(bits), alignof(IndexEntry)));
+  std::memset(static_cast<void*>(fresh), 0xff, index_bytes(bits));
+  IndexEntry* old = std::exchange(index_, fresh);
+  const unsigned old_bits = std::exchange(index_bits_, bits);
+  index_used_ = 0;
+  if (old == nullptr) return;
+  for (std::size_t i = 0; i < (std::size_t{1} << old_bits); ++i)
+    if (old[i].slot != kNoSlot) index_insert(old[i].tag, old[i].slot);
+  free_store_block(old, index_bytes(old_bits), alignof(IndexEntry));
+}
+
+void NodeTable::index_insert(std::uint32_t tag, std::uint32_t slot) {
+  internal_check(index_used_ < ((std::size_t{3} << index_bits_) >> 2), "index growth follows a reserve");
+  const std::size_t mask = (std::size_t{1} << index_bits_) - 1;
+  std::size_t pos = home(tag);
+  while (index_[pos].slot != kNoSlot) pos = (pos + 1) & mask;
+  index_[pos] = IndexEntry{tag, slot};
+  ++index_used_;
+}
+
+void NodeTable::index_erase(std::uint32_t tag, std::uint32_t slot) {
+  const std::size_t mask = (std::size_t{1} << index_bits_) - 1;
+  std::size_t hole = home(tag);
+  while (index_[hole].slot != slot) {
+    internal_check(index_[hole].slot != kNoSlot, "a slot with a leaf word is in the index");
+    hole = (hole + 1) & mask;
+  }
+  // Backward shift: move each later entry of the run into the hole unless
+  // its home lies cyclically in (hole, j], where it must stay reachable.
+  for (std::size_t j = (hole + 1) & mask; index_[j].slot != kNoSlot; j = (j + 1) & mask) {
+    const std::size_t k = home(index_[j].tag);
+    const bool stays = hole <= j ? (hole < k && k <= j) : (hole < k || k <= j);
+    if (stays) continue;
+    index_[hole] = index_[j];
+    hole = j;
+  }
+  index_[hole].slot = kNoSlot;
+  --index_used_;
+}
+
+std::uint32_t NodeTable::intern(const H256& word) {
+  const std::uint32_t found = find(word);
+  return found != kNoSlot ? found : new_slot(word);
+}
+
+std::uint32_t NodeTable::new_slot(const H256& word) {
+  std::uint32_t s;
+  if (free_head_ != kNoSlot) {
+    s = free_head_;
+    free_head_ = slots_[s].right;
+    --free_count_;
+  } else {
+    s = slots_.emplace_back();
+  }
+  NodeSlot& slot = slots_[s];
+  slot.left = kNoSlot;
+  slot.right = kNoSlot;
+  slot.refs = 0;
+  slot.fork_height = 0;
+  slot.flags = 0;
+  slot.key = H256{};
+  slot.word = word;
+  return s;
+}
+
+void NodeTable::add_leaf_flags(std::uint32_t s, std::uint8_t bits) {
+  NodeSlot& slot = slots_[s];
+  internal_check(!(slot.flags & kPairEntry), "a leaf word is never a Pair word");
+  const std::uint8_t added = bits & ~slot.flags & (kSingleEntry | kLeafEntry);
+  if (added == 0) return;
+  if (!(slot.flags & (kSingleEntry | kLeafEntry))) index_insert(tag_of(slot.word), s);
+  if (added & kSingleEntry) ++singles_;
+  if (added & kLeafEntry) ++leaves_;
+  slot.flags |= added;
+}
+
+void NodeTable::rename_leaf(std::uint32_t s, const H256& word) {
+  NodeSlot& slot = slots_[s];
+  internal_check((slot.flags & (kSingleEntry | kLeafEntry)) != 0, "a renamed leaf is indexed");
+  if (H256Equal{}(slot.word, word)) return;
+  index_erase(tag_of(slot.word), s);
+  slot.word = word;
+  index_insert(tag_of(word), s);
+}
+
+void NodeTable::remove_leaf_flags(std::uint32_t s, std::uint8_t bits) {
+  NodeSlot& slot = slots_[s];
+  const std::uint8_t removed = bits & slot.flags & (kSingleEntry | kLeafEntry);
+  if (removed == 0) return;
+  if (removed & kSingleEntry) --singles_;
+  if (removed & kLeafEntry) --leaves_;
+  slot.flags &= std::uint8_t(~removed);
+  if (!(slot.flags & (kSingleEntry | kLeafEntry))) index_erase(tag_of(slot.word), s);
+}
+
+void NodeTable::prefetch(const H256& word) const {
+  if (index_ != nullptr) __builtin_prefetch(&index_[home(tag_of(word))], 1);
+}
+
+void NodeTable::prefetch_free_slot() const {
+  if (free_head_ == kNoSlot) return;
+  const char* p = reinterpret_cast<const char*>(&slots_[free_head_]);
+  __builtin_prefetch(p, 1);
+  __builtin_prefetch(p + sizeof(NodeSlot) - 1, 1);
+}
+
+void NodeTable::release(std::uint32_t s) {
+  NodeSlot& slot = slots_[s];
+  if (slot.flags != 0 || slot.refs != 0) return;  // kFreeSlot counts as a flag
+  slot.flags = kFreeSlot;
+  slot.right = free_head_;
+  free_head_ = s;
+  ++free_count_;
+}
+
+void NodeTable::set_pair(std::uint32_t s, std::uint8_t fork_height, const H256& key,
+                         std::uint32_t left, std::uint32_t right) {
+  NodeSlot& slot = slots_[s];
+  internal_check((slot.flags & (kSingleEntry | kLeafEntry)) == 0,
+                 "a Pair word is never a leaf word");
+  ++slots_[left].refs;
+  ++slots_[right].refs;
+  if (slot.flags & kPairEntry) {
+    const std::uint32_t old_left = slot.left, old_right = slot.right;
+    --slots_[old_left].refs;
+    --slots_[old_right].refs;
+    release(old_left);
+    release(old_right);
+  } else {
+    ++pairs_;
+  }
+  slot.left = left;
+  slot.right = right;
+  slot.fork_height = fork_height;
+  slot.key = key;
+  slot.flags |= kPairEntry;
+}
+
+void NodeTable::clear_pair(std::uint32_t s) {
+  NodeSlot& slot = slots_[s];
+  if (slot.flags & kPairEntry) {
+    slot.flags &= std::uint8_t(~kPairEntry);
+    --pairs_;
+    const std::uint32_t left = slot.left, right = slot.right;
+    --slots_[left].refs;
+    --slots_[right].refs;
+    release(left);
+    release(right);
+  }
+  release(s);
+}
+
+std::size_t NodeTable::reserved_bytes() const {
+  return slots_.capacity() * sizeof(NodeSlot) + (index_ == nullptr ? 0 : index_bytes(index_bits_));
+}
+
+}  // namespace zol::smt::detail

@@ -1,0 +1,56 @@
+#include "smt/detail/node_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "smt/smt_test_support.h"
+
+namespace zol::smt::detail {
+namespace {
+
+// Many leaf words added and removed in random order, half of them words
+// that differ only in two bytes, exercise the index's growth, its
+// wrap-around probing and the backward shift on deletion.
+TEST(NodeTable, IndexFindsExactlyTheLeafWordsPresent) {
+  std::mt19937_64 rng(21);
+  NodeTable table;
+  std::vector<H256> live, gone;
+  for (int round = 0; round < 6; ++round) {
+    for (int i = 0; i < 700; ++i) {
+      H256 w = testing::random_word(rng);
+      if (i % 2 == 0) {  // distinct: (round, i) is unique
+        w = H256{};
+        w.bytes[0] = std::uint8_t(round);
+        w.bytes[1] = std::uint8_t(i);
+        w.bytes[2] = std::uint8_t(i >> 8);
+      }
+      table.reserve(1);
+      table.add_leaf_flags(table.new_slot(w), kSingleEntry);
+      live.push_back(w);
+    }
+    std::shuffle(live.begin(), live.end(), rng);
+    for (std::size_t i = 0; i < live.size() / 2; ++i) {
+      const std::uint32_t s = table.find_leaf_word(live.back());
+      ASSERT_NE(s, kNoSlot);
+      table.remove_leaf_flags(s, kSingleEntry);
+      table.release(s);
+      gone.push_back(live.back());
+      live.pop_back();
+    }
+  }
+  for (const H256& w : live) {
+    const std::uint32_t s = table.find_leaf_word(w);
+    ASSERT_NE(s, kNoSlot);
+    EXPECT_EQ(table[s].word, w);
+  }
+  for (const H256& w : gone)
+    if (std::find(live.begin(), live.end(), w) == live.end()) EXPECT_EQ(table.find(w), kNoSlot);
+  const NodeTable copy(table);
+  for (const H256& w : live) EXPECT_EQ(copy[copy.find_leaf_word(w)].word, w);
+}
+
+}  // namespace
+}  // namespace zol::smt::detail
