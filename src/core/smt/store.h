@@ -240,13 +240,17 @@ class ConcurrentStore {
   }
 
   // for_each_leaf calls `f(key, value)` for every leaf entry under the
-  // leaves read lock, in no defined order, so a caller can copy out only the
-  // entries it wants. `f` must not call back into the store.
+  // branches and leaves read locks (in that order, as every reader takes
+  // them), in no defined order, so a caller can copy out only the entries it
+  // wants. `f` must not call back into the store.
   template <class F>
   [[nodiscard]] TreeResult<void> for_each_leaf(F&& f) const {
-    return leaves_.read([&](const LeafMap& map) {
-      for (const auto& entry : map) f(entry.second.key, entry.second.value);
-    });
+    return flatten(branches_.read([&](const detail::NodeTable& table) {
+      return leaves_.read([&](const detail::ValueArena<V>& values) {
+        for (std::uint32_t s = 0; s < table.slot_end(); ++s)
+          if (table[s].flags & detail::kLeafEntry) f(table[s].key, values[table[s].left]);
+      });
+    }));
   }
 
   // Entry counts, each read under its map's lock.

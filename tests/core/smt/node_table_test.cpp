@@ -47,7 +47,9 @@ TEST(NodeTable, IndexFindsExactlyTheLeafWordsPresent) {
     EXPECT_EQ(table[s].word, w);
   }
   for (const H256& w : gone)
-    if (std::find(live.begin(), live.end(), w) == live.end()) EXPECT_EQ(table.find(w), kNoSlot);
+    if (std::find(live.begin(), live.end(), w) == live.end()) {
+      EXPECT_EQ(table.find(w), kNoSlot);
+    }
   const NodeTable copy(table);
   for (const H256& w : live) EXPECT_EQ(copy[copy.find_leaf_word(w)].word, w);
 }
