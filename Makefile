@@ -2,14 +2,16 @@
 #   make run    build the module and run the example program
 #   make test   build everything and run every test (C++ core, then Python)
 #   make bench  build and run the benchmarks
+#   make fuzz   build the libFuzzer targets (clang 19) and run each for FUZZ_SECONDS
 PYTHON ?= python3
 VENV := .venv
 VPY := $(VENV)/bin/python
 JOBS ?= $(shell nproc)
 CORE_TEST_DIR := build/core-tests
 CORE_BENCH_DIR := build/core-bench
+FUZZ_DIR := build/fuzz
 
-.PHONY: run test test-core test-python bench bench-core bench-python deps venv module clean
+.PHONY: run test test-core test-python bench bench-core bench-python deps venv module clean fuzz
 
 run: module
 	$(VPY) examples/state_walkthrough.py
@@ -53,6 +55,21 @@ bench-core: venv
 
 bench-python: module
 	for b in bench/python/*.py; do $(VPY) $$b || exit 1; done
+
+# Every fuzz/<name>_fuzz.cpp is a target; see fuzz/README.md. FUZZ_TARGETS
+# narrows the run to some names (e.g. FUZZ_TARGETS="decimal keys"); FUZZ_ARGS
+# passes libFuzzer flags (e.g. FUZZ_ARGS=-runs=10000000). clang 19, its
+# libFuzzer runtime and GMP are installed here only, never for make test.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+FUZZ_ARGS ?=
+fuzz: venv
+	scripts/install_deps.sh --fuzz
+	$(VENV)/bin/cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
+	  -DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DZOL_BUILD_PYTHON=OFF -DZOL_BUILD_FUZZ=ON
+	$(VENV)/bin/cmake --build $(FUZZ_DIR) -j $(JOBS)
+	FUZZ_ARGS='$(FUZZ_ARGS)' fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build $(VENV)
