@@ -50,7 +50,9 @@ Tables make_tables() {
 
 const Tables kTables = make_tables();
 
-std::uint64_t rotate(std::uint64_t v, unsigned n) { return n == 0 ? v : (v << n) | (v >> (64 - n)); }
+std::uint64_t rotate(std::uint64_t v, unsigned n) {
+  return n == 0 ? v : (v << n) | (v >> (64 - n));
+}
 
 void permute(std::uint64_t a[5][5]) {
   for (unsigned round = 0; round < 24; ++round) {
@@ -60,7 +62,8 @@ void permute(std::uint64_t a[5][5]) {
     for (unsigned x = 0; x < 5; ++x)
       for (unsigned y = 0; y < 5; ++y) a[x][y] ^= d[x];
     for (unsigned x = 0; x < 5; ++x)
-      for (unsigned y = 0; y < 5; ++y) b[y][(2 * x + 3 * y) % 5] = rotate(a[x][y], kTables.rotation[x][y]);
+      for (unsigned y = 0; y < 5; ++y)
+        b[y][(2 * x + 3 * y) % 5] = rotate(a[x][y], kTables.rotation[x][y]);
     for (unsigned x = 0; x < 5; ++x)
       for (unsigned y = 0; y < 5; ++y) a[x][y] = b[x][y] ^ (~b[(x + 1) % 5][y] & b[(x + 2) % 5][y]);
     a[0][0] ^= kTables.round_constant[round];
