@@ -59,6 +59,10 @@ def run_measured(code, env=None, timeout=120):
     """)
     full_env = dict(os.environ)
     full_env.update(env or {})
+    if "ASAN_OPTIONS" in full_env:
+        # AddressSanitizer holds freed memory back (its quarantine), which
+        # would count as growth here; this child reuses it as a plain run does.
+        full_env["ASAN_OPTIONS"] += ":quarantine_size_mb=0"
     # A hang is a failure too: the run is cut off well after any sane reader
     # would have finished.
     done = subprocess.run([sys.executable, "-c", prelude + textwrap.dedent(code)],
