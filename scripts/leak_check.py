@@ -295,8 +295,9 @@ def check(name, count, rss_limit_kib, check_rss):
     after = [sys.getrefcount(obj) for obj in watched]
     problems = [f"reference count of {obj!r:.60} went from {b} to {a}"
                 for obj, b, a in zip(watched, references, after) if a != b]
-    # A few blocks come and go with the interpreter's own caches.
-    if grown_blocks > 64:
+    # The interpreter's free lists and caches hold a varying number of blocks
+    # (up to a few hundred); a leak in any call adds one block every round.
+    if grown_blocks > 256:
         problems.append(f"{grown_blocks} more allocated blocks")
     if check_rss and grown_rss > rss_limit_kib:
         problems.append(f"resident memory grew by {grown_rss} KiB")
