@@ -18,9 +18,9 @@ NUMBER = 200_000
 REPEAT = 7
 
 
-def best_ns(stmt, setup_globals):
-    times = timeit.repeat(stmt, globals=setup_globals, number=NUMBER, repeat=REPEAT)
-    return min(times) / NUMBER * 1e9
+def best_ns(stmt, setup_globals, number=NUMBER):
+    times = timeit.repeat(stmt, globals=setup_globals, number=number, repeat=REPEAT)
+    return min(times) / number * 1e9
 
 
 def row(name, ns, peer_name, peer_ns):
@@ -42,8 +42,18 @@ def main():
         "int.bit_length()", bit_length)
 
     if probe is None:
-        print("toolkit test module not installed: skipping the log event figures")
+        print("toolkit test module not installed: skipping the record and log event figures")
         return
+    print("a record argument: borrowed (const T&) against copied (T), by its size")
+    for entries in (1, 1_000, 100_000):
+        ledger = probe.Ledger()
+        for i in range(entries):
+            ledger.credit(str(i), i)
+        sized = {"probe": probe, "ledger": ledger}
+        copies = max(10, NUMBER // entries)  # a copy costs time in proportion to the size
+        row(f"borrowed, {entries:>7,} entries", best_ns("probe.size_of(ledger)", sized),
+            "copied, same record", best_ns("probe.copied_size(ledger)", sized, copies))
+
     logging.getLogger("zol_python").setLevel(logging.INFO)
     plain_call = best_ns("probe.join('a')", env)
     disabled_event = best_ns("probe.emit_debug('a')", env)

@@ -38,6 +38,7 @@ inline std::string token_address_text(const primitives::TokenAddress& v) {
   return primitives::to_text(v);
 }
 inline std::string strategy_id_hash_text(const keys::StrategyIdHash& v) { return keys::to_text(v); }
+inline std::string signature_text(const primitives::Signature& v) { return primitives::to_text(v); }
 }  // namespace detail
 
 // Trader address: lenient hex, exactly 21 bytes.
@@ -66,5 +67,12 @@ template <>
 struct Converter<keys::StrategyIdHash>
     : TextParsedConverter<keys::StrategyIdHash, &keys::parse_strategy_id_hash,
                           &detail::strategy_id_hash_text> {};
+
+// Signatures: lenient hex; a decoded length other than 65 bytes is an
+// internal failure (the parser throws).
+template <>
+struct Converter<primitives::Signature>
+    : TextParsedConverter<primitives::Signature, &primitives::parse_signature,
+                          &detail::signature_text> {};
 
 }  // namespace zol::py

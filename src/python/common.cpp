@@ -1,10 +1,14 @@
 // zol_python.common's own members, registered after its submodules:
 // get_operator_context, ProductSymbol, TokenSymbol, OperatorContext,
 // ZolCommonError.
-#include "common.h"
+#include "operator_context.h"
+#include "product_symbol.h"
+#include "token_symbol.h"
 
+#include "accounting/price_metadata.h"
 #include "base/hex.h"
 #include "bind/class_builder.h"
+#include "bind/json.h"
 #include "byte_values.h"
 #include "context/token_addresses.h"
 #include "primitives/hash_input.h"
@@ -19,7 +23,7 @@ Converted<ProductSymbolArg> Converter<ProductSymbolArg>::from_py(PyObject* obj) 
   zol::Result<ProductSymbol> parsed = std::unexpected(zol::Error::other(""));
   if (is_instance<ProductSymbol>(obj)) {
     // Symbols are immutable from Python, so the value is never being changed.
-    const ProductSymbol& held = instance_of<ProductSymbol>(obj)->value;
+    const ProductSymbol& held = value_of<ProductSymbol>(obj);
     parsed = primitives::parse_product_symbol(primitives::product_symbol_text(held));
   } else {
     Converted<std::string_view> text = Converter<std::string_view>::from_py(obj);
@@ -41,7 +45,6 @@ context::ApplicationContext get_operator_context() { return *context::app_contex
 std::string contract_address(const context::ApplicationContext& self) {
   return "0x" + hex_encode(self.contract_address);
 }
-std::uint64_t chain_id(const context::ApplicationContext& self) { return self.chain_id; }
 
 // --- ProductSymbol --------------------------------------------------------
 
@@ -59,6 +62,9 @@ void product_symbol_hash_input(SipHasher13& hasher, const ProductSymbol& symbol)
 
 bool is_perpetual(const ProductSymbol& self) { return primitives::is_perpetual(self); }
 bool is_future(const ProductSymbol& self) { return primitives::is_future(self); }
+nlohmann::ordered_json price_metadata(const ProductSymbol& self) {
+  return accounting::price_metadata_to_json(accounting::price_metadata_of(self));
+}
 
 // --- TokenSymbol ----------------------------------------------------------
 
@@ -85,6 +91,7 @@ void register_common(Module& module) {
       .deep_copy()
       .def(method<"is_perpetual", &is_perpetual>())
       .def(method<"is_future", &is_future>())
+      .def(method<"price_metadata", &price_metadata>())
       .add_to(module);
 
   ClassBuilder<TokenSymbol>()
@@ -97,7 +104,7 @@ void register_common(Module& module) {
       "Application-layer environment information, held globally so that functions need not "
       "pass it around.")
       .property(property<"contract_address", &contract_address>())
-      .property(property<"chain_id", &chain_id>())
+      .property(member<"chain_id", &context::ApplicationContext::chain_id>())
       .add_to(module);
 
   module.add_exception("ZolCommonError", ExceptionId::kZolCommon);

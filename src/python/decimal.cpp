@@ -1,8 +1,9 @@
 // zol_python.decimal: the Decimal class and DecimalError.
 //
-// Arithmetic, comparison, hash and text are raw type slots (they take any
-// operand the constructor accepts, in either order); the named methods and
-// pickling go through the toolkit's tables.
+// Operators take any operand the constructor accepts, in either order, and
+// raise DecimalError for anything else; comparison, hash and str are raw
+// slots for speed (the hash is cached, str is written straight into an ASCII
+// string).
 #include "decimal.h"
 
 #include <cstring>
@@ -16,45 +17,21 @@ namespace {
 using zol::decimal::Decimal;
 using zol::decimal::DecimalResult;
 
-// --- values of the operands --------------------------------------------------
-
-Decimal own_value(PyObject* self) { return decimal_value(self); }
-
-// operand converts the other side of an operator; failures raise DecimalError.
-Decimal operand(PyObject* obj) {
-  if (is_decimal(obj)) return decimal_value(obj);
-  auto value = decimal_from_python(obj);
-  if (!value) raise_decimal_failure(value.error());
-  return *value;
-}
-
-PyObject* result_object(DecimalResult<Decimal> r) {
-  if (!r) raise_decimal_error(r.error());
-  return new_decimal(*r).release();
-}
-
 // --- constructor and methods --------------------------------------------------
 
-PyDecimal construct(std::optional<PyObject*> maybe_value) {
-  if (!maybe_value) return PyDecimal{zol::decimal::kZero};
-  return PyDecimal{operand(*maybe_value)};
+PyDecimal construct(std::optional<DecimalOperand> maybe_value) {
+  return PyDecimal{maybe_value ? maybe_value->value : zol::decimal::kZero};
 }
 
 Decimal recorded_amount(const PyDecimal& self) {
   return zol::decimal::UnscaledI128::record(self.value).value();
 }
 
-zol::UInt128 grains(Decimal value, zol::decimal::Grain grain) {
-  const DecimalResult<zol::UInt128> r = zol::decimal::to_grains(value, grain);
-  if (!r) raise_decimal_error(r.error());
-  return *r;
+DecimalResult<zol::UInt128> to_usdc_grains(const PyDecimal& self) {
+  return zol::decimal::to_grains(self.value, zol::decimal::Grain::kUsdc);
 }
-
-zol::UInt128 to_usdc_grains(const PyDecimal& self) {
-  return grains(self.value, zol::decimal::Grain::kUsdc);
-}
-zol::UInt128 to_zol_grains(const PyDecimal& self) {
-  return grains(self.value, zol::decimal::Grain::kZol);
+DecimalResult<zol::UInt128> to_zol_grains(const PyDecimal& self) {
+  return zol::decimal::to_grains(self.value, zol::decimal::Grain::kZol);
 }
 
 zol::Result<Decimal> from_usdc_grains(zol::UInt128 u) {
@@ -75,7 +52,19 @@ PyDecimal from_raw(const std::array<std::uint8_t, 16>& raw) {
   return PyDecimal{zol::decimal::from_state(raw)};
 }
 
-// --- slots ----------------------------------------------------------------------
+// --- operators --------------------------------------------------------------------
+
+template <DecimalResult<Decimal> (*Op)(Decimal, Decimal)>
+DecimalResult<Decimal> operate(DecimalOperand a, DecimalOperand b) {
+  return Op(a.value, b.value);
+}
+
+Decimal negative(const PyDecimal& self) { return zol::decimal::negate(self.value); }
+Decimal absolute(const PyDecimal& self) { return zol::decimal::abs(self.value); }
+zol::Int128 to_int(const PyDecimal& self) { return zol::decimal::truncate_to_int(self.value); }
+double to_float(const PyDecimal& self) { return zol::decimal::to_double(self.value); }
+
+// --- text, hash and comparison slots ------------------------------------------
 
 // Plain text straight into a compact ASCII str.
 PyObject* text_of(Decimal value) {
@@ -87,63 +76,24 @@ PyObject* text_of(Decimal value) {
 }
 
 PyObject* str_slot(PyObject* self) noexcept {
-  return guard<PyObject*>(nullptr, [&] { return text_of(own_value(self)); });
+  return guard<PyObject*>(nullptr, [&] { return text_of(decimal_value(self)); });
 }
 
-PyObject* repr_slot(PyObject* self) noexcept {
-  return guard<PyObject*>(nullptr, [&] {
-    return to_py(std::string_view(zol::decimal::repr_text(own_value(self)))).release();
-  });
-}
+std::string repr_text(const PyDecimal& self) { return zol::decimal::repr_text(self.value); }
 
 Py_hash_t hash_slot(PyObject* self) noexcept {
-  const PyDecimal& record = instance_of<PyDecimal>(self)->value;
+  const PyDecimal& record = value_of<PyDecimal>(self);
   if (record.hash == -1) record.hash = zol::decimal::hash_value(record.value);
   return static_cast<Py_hash_t>(record.hash);
 }
 
-// Binary operators: the reflected form computes other (op) self.
-template <DecimalResult<Decimal> (*Op)(Decimal, Decimal)>
-PyObject* binary_slot(PyObject* a, PyObject* b) noexcept {
-  return guard<PyObject*>(nullptr, [&] {
-    if (is_decimal(a)) return result_object(Op(own_value(a), operand(b)));
-    return result_object(Op(operand(a), own_value(b)));
-  });
-}
-
-// The third argument of pow() is accepted and ignored.
-PyObject* power_slot(PyObject* a, PyObject* b, PyObject* /*modulo*/) noexcept {
-  return binary_slot<&zol::decimal::power>(a, b);
-}
-
-PyObject* negative_slot(PyObject* self) noexcept {
-  return guard<PyObject*>(nullptr, [&] {
-    return new_decimal(zol::decimal::negate(own_value(self))).release();
-  });
-}
-
-PyObject* absolute_slot(PyObject* self) noexcept {
-  return guard<PyObject*>(nullptr, [&] {
-    return new_decimal(zol::decimal::abs(own_value(self))).release();
-  });
-}
-
-PyObject* int_slot(PyObject* self) noexcept {
-  return guard<PyObject*>(nullptr, [&] {
-    return to_py(zol::decimal::truncate_to_int(own_value(self))).release();
-  });
-}
-
-PyObject* float_slot(PyObject* self) noexcept {
-  return guard<PyObject*>(nullptr, [&] {
-    return to_py(zol::decimal::to_double(own_value(self))).release();
-  });
-}
-
+// Every comparison, against anything the constructor accepts.
 PyObject* richcompare_slot(PyObject* self, PyObject* other, int op) noexcept {
   return guard<PyObject*>(nullptr, [&] {
     if (!is_decimal(self)) return not_implemented().release();
-    const std::strong_ordering c = zol::decimal::compare(own_value(self), operand(other));
+    Converted<DecimalOperand> right = Converter<DecimalOperand>::from_py(other);
+    if (!right) raise_conversion_failure(right.error());
+    const std::strong_ordering c = zol::decimal::compare(decimal_value(self), right->value);
     bool result = false;
     switch (op) {
       case Py_LT: result = c < 0; break;
@@ -173,19 +123,19 @@ void register_decimal(Module& module) {
       .def(method<"quantize", &quantize, "precision">())
       .pickle_state<16, &to_raw, &from_raw>()
       .slot(Py_tp_str, as_slot(&str_slot))
-      .slot(Py_tp_repr, as_slot(&repr_slot))
+      .repr<&repr_text>()
       .slot(Py_tp_hash, as_slot(&hash_slot))
       .slot(Py_tp_richcompare, as_slot(&richcompare_slot))
-      .slot(Py_nb_add, as_slot(&binary_slot<&zol::decimal::add>))
-      .slot(Py_nb_subtract, as_slot(&binary_slot<&zol::decimal::sub>))
-      .slot(Py_nb_multiply, as_slot(&binary_slot<&zol::decimal::mul>))
-      .slot(Py_nb_true_divide, as_slot(&binary_slot<&zol::decimal::div>))
-      .slot(Py_nb_remainder, as_slot(&binary_slot<&zol::decimal::rem>))
-      .slot(Py_nb_power, as_slot(&power_slot))
-      .slot(Py_nb_negative, as_slot(&negative_slot))
-      .slot(Py_nb_absolute, as_slot(&absolute_slot))
-      .slot(Py_nb_int, as_slot(&int_slot))
-      .slot(Py_nb_float, as_slot(&float_slot))
+      .binary_operator<Py_nb_add, &operate<&zol::decimal::add>, OnMismatch::kRaise>()
+      .binary_operator<Py_nb_subtract, &operate<&zol::decimal::sub>, OnMismatch::kRaise>()
+      .binary_operator<Py_nb_multiply, &operate<&zol::decimal::mul>, OnMismatch::kRaise>()
+      .binary_operator<Py_nb_true_divide, &operate<&zol::decimal::div>, OnMismatch::kRaise>()
+      .binary_operator<Py_nb_remainder, &operate<&zol::decimal::rem>, OnMismatch::kRaise>()
+      .binary_operator<Py_nb_power, &operate<&zol::decimal::power>, OnMismatch::kRaise>()
+      .unary_operator<Py_nb_negative, &negative>()
+      .unary_operator<Py_nb_absolute, &absolute>()
+      .unary_operator<Py_nb_int, &to_int>()
+      .unary_operator<Py_nb_float, &to_float>()
       .add_to(module);
   module.add_exception("DecimalError", ExceptionId::kDecimal);
 }

@@ -33,7 +33,7 @@ inline bool is_decimal(PyObject* obj) { return is_instance<PyDecimal>(obj); }
 // decimal_value reads the value of a Decimal instance. No Python code runs
 // while __setstate__ holds its exclusive borrow, so the value is always whole.
 inline zol::decimal::Decimal decimal_value(PyObject* obj) {
-  return instance_of<PyDecimal>(obj)->value.value;
+  return value_of<PyDecimal>(obj).value;
 }
 
 // new_decimal returns a new Decimal instance holding `value`.
@@ -55,18 +55,29 @@ struct DecimalConversionFailure {
 // float conversion; nothing else. Sets no Python error.
 std::expected<zol::decimal::Decimal, DecimalConversionFailure> decimal_from_python(PyObject* obj);
 
-// raise_decimal_failure raises DecimalError (or the internal-error exception)
-// for `failure`.
-[[noreturn, gnu::cold]] void raise_decimal_failure(DecimalConversionFailure failure);
-
-// raise_decimal_error raises DecimalError with the message of `error`.
-[[noreturn, gnu::cold]] void raise_decimal_error(zol::decimal::DecimalError error);
+// The decimal's errors raise DecimalError with their message.
+template <>
+struct ErrorMapping<zol::decimal::DecimalError> {
+  [[noreturn, gnu::cold]] static void raise(const zol::decimal::DecimalError& error);
+};
 
 template <>
 struct Converter<zol::decimal::Decimal> {
   static constexpr const char* kTypeName = "Decimal";
   static Converted<zol::decimal::Decimal> from_py(PyObject* obj);
   static Ref to_py(zol::decimal::Decimal value) { return new_decimal(value); }
+};
+
+// An operand of Decimal's operators: what the constructor accepts; anything
+// else is a DecimalError (not NotImplemented), whichever side it is on.
+struct DecimalOperand {
+  zol::decimal::Decimal value;
+};
+
+template <>
+struct Converter<DecimalOperand> {
+  static constexpr const char* kTypeName = "Decimal";
+  static Converted<DecimalOperand> from_py(PyObject* obj);
 };
 
 // A parameter that takes only Decimal instances.

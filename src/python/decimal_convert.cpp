@@ -77,13 +77,17 @@ std::expected<Decimal, Failure> decimal_from_python(PyObject* obj) {
   return from_float_value(obj);
 }
 
-void raise_decimal_failure(Failure failure) {
-  if (failure.internal) raise(ExceptionId::kInternal, kIntegerTooLarge);
-  raise_decimal_error(zol::decimal::DecimalError{failure.kind});
+void ErrorMapping<zol::decimal::DecimalError>::raise(const zol::decimal::DecimalError& error) {
+  zol::py::raise(ExceptionId::kDecimal, error.message());
 }
 
-void raise_decimal_error(zol::decimal::DecimalError error) {
-  raise(ExceptionId::kDecimal, error.message());
+Converted<DecimalOperand> Converter<DecimalOperand>::from_py(PyObject* obj) {
+  if (is_decimal(obj)) return DecimalOperand{decimal_value(obj)};
+  auto value = decimal_from_python(obj);
+  if (value) return DecimalOperand{*value};
+  if (value.error().internal) return std::unexpected(module_failure(ExceptionId::kInternal, kIntegerTooLarge));
+  const zol::decimal::DecimalError error{value.error().kind};
+  return std::unexpected(module_failure(ExceptionId::kDecimal, std::string(error.message())));
 }
 
 Converted<Decimal> Converter<Decimal>::from_py(PyObject* obj) {

@@ -1,12 +1,29 @@
 // The Python classes of zol_python.common.enums.
 #pragma once
 
+#include "accounting/fees.h"
+#include "accounting/position.h"
+#include "accounting/price.h"
 #include "bind/instance.h"
 #include "primitives/order_side.h"
+#include "requests/order_type.h"
 
 namespace zol::py {
 
 template <>
 struct BoundClass<primitives::OrderSide> : BoundAs<ClassId::kOrderSide, "OrderSide"> {};
+
+template <>
+struct BoundClass<requests::OrderType> : BoundAs<ClassId::kOrderType, "OrderType"> {};
+
+template <>
+struct BoundClass<accounting::PositionSide> : BoundAs<ClassId::kPositionSide, "PositionSide"> {};
+
+template <>
+struct BoundClass<accounting::TradeSide> : BoundAs<ClassId::kTradeSide, "TradeSide"> {};
+
+template <>
+struct BoundClass<accounting::PriceDirection>
+    : BoundAs<ClassId::kPriceDirection, "PriceDirection"> {};
 
 }  // namespace zol::py

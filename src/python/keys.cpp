@@ -3,7 +3,7 @@
 
 #include "bind/class_builder.h"
 #include "byte_values.h"
-#include "common.h"
+#include "product_symbol.h"
 #include "h256.h"
 #include "keys/key_codec.h"
 #include "keys/key_debug.h"
@@ -42,7 +42,7 @@ ClassBuilder<K>& common_members(ClassBuilder<K>& builder) {
   return builder.def(method<"encode_key", &encode<K>>())
       .def(class_method<"decode_key", &decode<K>, "value">())
       .template repr<&debug_text<K>>()
-      .structural_eq(/*ordered=*/true)
+      .structural_order()
       .template record_hash<&hash_input<K>>()
       .deep_copy();
 }
@@ -53,14 +53,6 @@ TraderKey make_trader_key(TraderAddress inner) { return {inner}; }
 
 StrategyKey make_strategy_key(TraderAddress trader_address, StrategyIdHash strategy_id_hash) {
   return {trader_address, strategy_id_hash};
-}
-template <class K>
-TraderAddress trader_address(const K& self) {
-  return self.trader_address;
-}
-template <class K>
-StrategyIdHash strategy_id_hash(const K& self) {
-  return self.strategy_id_hash;
 }
 zol::Result<StrategyIdHash> generate_strategy_id_hash(std::string_view strategy_id) {
   return strategy_id_hash_of_name(strategy_id);
@@ -73,26 +65,19 @@ PositionKey make_position_key(TraderAddress trader_address, StrategyIdHash strat
                               ProductSymbolArg symbol) {
   return {trader_address, strategy_id_hash, symbol.value};
 }
-template <class K>
-ProductSymbol symbol(const K& self) {
-  return self.symbol;
-}
 StrategyKey position_as_strategy_key(const PositionKey& self) { return as_strategy_key(self); }
 
 BookOrderKey make_book_order_key(ProductSymbolArg symbol, Bytes25 order_hash) {
   return {symbol.value, order_hash};
 }
-Bytes25 order_hash(const BookOrderKey& self) { return self.order_hash; }
 
 PriceKey make_price_key(ProductSymbolArg symbol, Bytes25 index_price_hash) {
   return {symbol.value, index_price_hash};
 }
-Bytes25 index_price_hash(const PriceKey& self) { return self.index_price_hash; }
 
 InsuranceFundKey make_insurance_fund_key() { return {}; }
 
 StatsKey make_stats_key(TraderAddress trader) { return {trader}; }
-TraderAddress stats_trader(const StatsKey& self) { return self.trader; }
 TraderKey stats_as_trader_key(const StatsKey& self) { return as_trader_key(self); }
 
 SignerKey make_signer_key(TraderAddress inner) { return {{inner}}; }
@@ -100,7 +85,6 @@ SignerKey make_signer_key(TraderAddress inner) { return {{inner}}; }
 InsuranceFundContributionKey make_contribution_key(TraderAddress inner) { return {{inner}}; }
 
 EpochMetadataKey make_epoch_metadata_key(std::uint64_t epoch_id) { return {epoch_id}; }
-std::uint64_t epoch_id(const EpochMetadataKey& self) { return self.epoch_id; }
 
 }  // namespace
 
@@ -113,8 +97,8 @@ void register_keys(Module& module) {
   {
     ClassBuilder<StrategyKey> b;
     b.constructor<&make_strategy_key, "trader_address", "strategy_id_hash">()
-        .property(property<"trader_address", &trader_address<StrategyKey>>())
-        .property(property<"strategy_id_hash", &strategy_id_hash<StrategyKey>>())
+        .property(member<"trader_address", &StrategyKey::trader_address>())
+        .property(member<"strategy_id_hash", &StrategyKey::strategy_id_hash>())
         .def(static_method<"generate_strategy_id_hash", &generate_strategy_id_hash,
                            "strategy_id">())
         .def(method<"as_position_key", &strategy_as_position_key, "symbol">());
@@ -123,24 +107,24 @@ void register_keys(Module& module) {
   {
     ClassBuilder<PositionKey> b;
     b.constructor<&make_position_key, "trader_address", "strategy_id_hash", "symbol">()
-        .property(property<"trader_address", &trader_address<PositionKey>>())
-        .property(property<"strategy_id_hash", &strategy_id_hash<PositionKey>>())
-        .property(property<"symbol", &symbol<PositionKey>>())
+        .property(member<"trader_address", &PositionKey::trader_address>())
+        .property(member<"strategy_id_hash", &PositionKey::strategy_id_hash>())
+        .property(member<"symbol", &PositionKey::symbol>())
         .def(method<"as_strategy_key", &position_as_strategy_key>());
     common_members(b).add_to(module);
   }
   {
     ClassBuilder<BookOrderKey> b;
     b.constructor<&make_book_order_key, "symbol", "order_hash">()
-        .property(property<"symbol", &symbol<BookOrderKey>>())
-        .property(property<"order_hash", &order_hash>());
+        .property(member<"symbol", &BookOrderKey::symbol>())
+        .property(member<"order_hash", &BookOrderKey::order_hash>());
     common_members(b).add_to(module);
   }
   {
     ClassBuilder<PriceKey> b;
     b.constructor<&make_price_key, "symbol", "index_price_hash">()
-        .property(property<"symbol", &symbol<PriceKey>>())
-        .property(property<"index_price_hash", &index_price_hash>());
+        .property(member<"symbol", &PriceKey::symbol>())
+        .property(member<"index_price_hash", &PriceKey::index_price_hash>());
     common_members(b).add_to(module);
   }
   {
@@ -151,7 +135,7 @@ void register_keys(Module& module) {
   {
     ClassBuilder<StatsKey> b;
     b.constructor<&make_stats_key, "trader">()
-        .property(property<"trader", &stats_trader>())
+        .property(member<"trader", &StatsKey::trader>())
         .def(method<"as_trader_key", &stats_as_trader_key>());
     common_members(b).add_to(module);
   }
@@ -170,7 +154,7 @@ void register_keys(Module& module) {
   {
     ClassBuilder<EpochMetadataKey> b;
     b.constructor<&make_epoch_metadata_key, "epoch_id">()
-        .property(property<"epoch_id", &epoch_id>());
+        .property(member<"epoch_id", &EpochMetadataKey::epoch_id>());
     common_members(b).add_to(module);
   }
 }

@@ -4,6 +4,9 @@
 // trace to level 5. The enabled check reads the logger's own level cache
 // (filled by Logger.isEnabledFor and cleared by logging whenever a level
 // changes), so a disabled event runs no Python code and builds no text.
+//
+// Both sink functions may be called from any thread: each takes the
+// interpreter lock for itself (a no-op for the usual caller, which holds it).
 #include <Python.h>
 
 #include "base/log.h"
@@ -44,7 +47,22 @@ bool enabled_uncached(PyObject* log, int level) {
   return PyObject_IsTrue(answer.get()) == 1;
 }
 
+// InterpreterLock holds the interpreter lock for its scope, taking it when
+// the calling thread does not hold it yet.
+class InterpreterLock {
+ public:
+  InterpreterLock() noexcept : state_(PyGILState_Ensure()) {}
+  ~InterpreterLock() { PyGILState_Release(state_); }
+  InterpreterLock(const InterpreterLock&) = delete;
+  InterpreterLock& operator=(const InterpreterLock&) = delete;
+
+ private:
+  PyGILState_STATE state_;
+};
+
 bool enabled(log::Level level) noexcept {
+  if (!Py_IsInitialized()) return false;
+  InterpreterLock lock;
   // An event may fire while a Python error is being raised; keep it intact.
   PyObject *type, *value, *traceback;
   PyErr_Fetch(&type, &value, &traceback);
@@ -63,6 +81,8 @@ bool enabled(log::Level level) noexcept {
 }
 
 void emit(log::Level level, std::string_view message) noexcept {
+  if (!Py_IsInitialized()) return;
+  InterpreterLock lock;
   PyObject *type, *value, *traceback;
   PyErr_Fetch(&type, &value, &traceback);
   if (PyObject* log = logger()) {

@@ -18,11 +18,44 @@ PyModuleDef g_module_def = {
     nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
-// filled returns the submodule `short_name` of `parent` with its members
-// registered by `fill`; the caller adds it to `parent`.
-Module filled(const Module& parent, const char* short_name, void (*fill)(Module&)) {
-  Module module(short_name, parent.dotted_name() + "." + short_name);
-  fill(module);
+// The module tree, parents before children, siblings in registration
+// order. It drives both the building of the tree and the entries written to
+// sys.modules.
+enum class Order { kMembersFirst, kChildrenFirst };
+
+struct Submodule {
+  std::string_view dotted;  // "zol_python.common.state"
+  void (*fill)(Module&);    // registers the module's own members
+  Order order;              // own members before or after the children
+};
+
+constexpr Submodule kTree[] = {
+    {"zol_python.decimal", &register_decimal, Order::kMembersFirst},
+    {"zol_python.h256", &register_h256, Order::kMembersFirst},
+    {"zol_python.common", &register_common, Order::kChildrenFirst},
+    {"zol_python.common.requests", &register_requests, Order::kMembersFirst},
+    {"zol_python.common.requests.intents", &register_intents, Order::kMembersFirst},
+    {"zol_python.common.enums", &register_enums, Order::kMembersFirst},
+    {"zol_python.common.state", &register_state, Order::kMembersFirst},
+    {"zol_python.common.state.keys", &register_keys, Order::kMembersFirst},
+    {"zol_python.common.transactions", &register_transactions, Order::kMembersFirst},
+    {"zol_python.common.specs", &register_specs, Order::kMembersFirst},
+    {"zol_python.common.accounting", &register_accounting, Order::kMembersFirst},
+};
+
+std::string_view parent_of(std::string_view dotted) { return dotted.substr(0, dotted.rfind('.')); }
+std::string_view short_name_of(std::string_view dotted) { return dotted.substr(dotted.rfind('.') + 1); }
+
+// build returns the module kTree[index] with its members and, recursively,
+// its children (the entries after it whose parent it is).
+Module build(std::size_t index) {
+  const Submodule& node = kTree[index];
+  const std::string short_name(short_name_of(node.dotted));
+  Module module(short_name.c_str(), std::string(node.dotted));
+  if (node.order == Order::kMembersFirst) node.fill(module);
+  for (std::size_t i = index + 1; i < std::size(kTree); ++i)
+    if (parent_of(kTree[i].dotted) == node.dotted) module.add(build(i));
+  if (node.order == Order::kChildrenFirst) node.fill(module);
   return module;
 }
 
@@ -43,40 +76,20 @@ void enter_in_sys_modules(PyObject* top, std::string_view dotted) {
     throw_python_error();
 }
 
-void build_common(Module& top) {
-  Module common("common", "zol_python.common");
-
-  Module requests = filled(common, "requests", &register_requests);
-  requests.add(filled(requests, "intents", &register_intents));
-  common.add(requests);
-  common.add(filled(common, "enums", &register_enums));
-  Module state = filled(common, "state", &register_state);
-  state.add(filled(state, "keys", &register_keys));
-  common.add(state);
-  common.add(filled(common, "transactions", &register_transactions));
-  common.add(filled(common, "specs", &register_specs));
-  common.add(filled(common, "accounting", &register_accounting));
-  register_common(common);
-  top.add(common);
-
-  for (std::string_view dotted :
-       {"zol_python.common", "zol_python.common.requests", "zol_python.common.requests.intents",
-        "zol_python.common.enums", "zol_python.common.state", "zol_python.common.state.keys",
-        "zol_python.common.transactions", "zol_python.common.specs",
-        "zol_python.common.accounting"}) {
-    enter_in_sys_modules(top.get(), dotted);
-  }
-}
-
 PyObject* init_module() {
+  create_exception_types();
   Module top(check(Ref::steal(PyModule_Create(&g_module_def))), "zol_python");
   install_log_bridge();
 
-  top.add(filled(top, "decimal", &register_decimal));
-  enter_in_sys_modules(top.get(), "zol_python.decimal");
-  top.add(filled(top, "h256", &register_h256));
-  enter_in_sys_modules(top.get(), "zol_python.h256");
-  build_common(top);
+  // Each top-level submodule is added, then entered in sys.modules with all
+  // of its descendants, before the next one is built.
+  for (std::size_t i = 0; i < std::size(kTree); ++i) {
+    if (parent_of(kTree[i].dotted) != "zol_python") continue;
+    top.add(build(i));
+    for (std::size_t j = i; j < std::size(kTree); ++j)
+      if (j == i || kTree[j].dotted.starts_with(std::string(kTree[i].dotted) + "."))
+        enter_in_sys_modules(top.get(), kTree[j].dotted);
+  }
   return Ref::borrow(top.get()).release();
 }
 

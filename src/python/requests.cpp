@@ -12,8 +12,6 @@ using primitives::StampedTimeValue;
 StampedTimeValue make_advance_time(std::uint64_t value, std::int64_t timestamp) {
   return {value, timestamp};
 }
-std::uint64_t time_value(const StampedTimeValue& self) { return self.value; }
-std::int64_t time_stamp(const StampedTimeValue& self) { return self.timestamp; }
 
 }  // namespace
 
@@ -21,8 +19,8 @@ void register_requests(Module& module) {
   // Requests compare by identity and have no deep copy.
   ClassBuilder<StampedTimeValue>()
       .constructor<&make_advance_time, "value", "timestamp">()
-      .property(property<"value", &time_value>())
-      .property(property<"timestamp", &time_stamp>())
+      .property(member<"value", &StampedTimeValue::value>())
+      .property(member<"timestamp", &StampedTimeValue::timestamp>())
       .repr<static_cast<std::string (*)(const StampedTimeValue&)>(&primitives::debug_form)>()
       .add_to(module);
 }

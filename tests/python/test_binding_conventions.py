@@ -125,13 +125,15 @@ def test_order_is_less_than_only():
     assert sorted([big, small]) == [small, big]
 
 
-def test_record_hash_is_siphash13_of_the_hash_input_under_the_zero_key():
-    p = Probe(0x01020304, "ab")
-    hash_input = (0x01020304).to_bytes(4, "little") + b"ab\xff"
+@pytest.mark.parametrize("maybe, maybe_input", [
+    (None, (0).to_bytes(8, "little")),
+    (-2, (1).to_bytes(8, "little") + (-2).to_bytes(8, "little", signed=True)),
+])
+def test_record_hash_is_siphash13_of_the_fields_hash_input(maybe, maybe_input):
+    hash_input = (0x01020304).to_bytes(4, "little") + b"ab\xff" + maybe_input
     expected = probe.siphash13(hash_input)
     expected = expected - 2**64 if expected >= 2**63 else expected
-    assert hash(p) == (-2 if expected == -1 else expected)
-    assert hash(Probe(5, "x")) == hash(Probe(5, "x", 1))
+    assert hash(Probe(0x01020304, "ab", maybe)) == (-2 if expected == -1 else expected)
 
 
 def test_deep_copy_is_equal_and_independent():
@@ -195,7 +197,85 @@ def test_shared_borrows_nest():
     assert p.call_while_reading(lambda: p.call_while_reading(lambda: p.label)) == "a"
 
 
+def test_record_arguments_are_borrowed_for_the_call():
+    ledger, other = probe.Ledger(), probe.Ledger()
+    other.credit("a", 3)
+    ledger.credit("a", 1)
+    ledger.absorb(other)
+    assert repr(ledger) == 'Ledger { entries: {"a": 4} }'
+    assert probe.total_of(ledger) == 4 and probe.size_of(other) == 1
+    # Taking itself by reference while it changes itself is a borrow conflict.
+    with pytest.raises(RuntimeError, match="^Already borrowed$"):
+        ledger.absorb(ledger)
+    with pytest.raises(TypeError, match="^argument 'other': 'Probe' object is not an instance of 'Ledger'$"):
+        ledger.absorb(Probe(1, "a"))
+    assert probe.total_of(ledger) == 4
+
+
+def test_boxed_records_copy_deeply():
+    ledger = probe.Ledger()
+    ledger.credit("a", 1)
+    twin = copy.deepcopy(ledger)
+    twin.credit("b", 2)
+    assert twin != ledger and probe.size_of(ledger) == 1
+
+
+@pytest.mark.parametrize("value", [0, -1, 2**100, -2**127, 2**127 - 1])
+def test_over_aligned_records_keep_their_value(value):
+    wide = probe.Wide(value)
+    assert wide.value == value and repr(wide) == f"Wide {{ value: {value} }}"
+    with pytest.raises(OverflowError):
+        wide.value = 2**127
+    assert wide.value == value
+
+
+def test_operators_convert_each_operand_and_answer_not_implemented_otherwise():
+    assert Probe(1, "a", 2) + 5 == Probe(6, "a", 2)
+    assert ~Probe(0, "a") == Probe(2**32 - 1, "a")
+    for bad in (lambda: 5 + Probe(1, "a"), lambda: Probe(1, "a") + "x",
+                lambda: Probe(1, "a") + Probe(1, "a")):
+        with pytest.raises(TypeError, match="unsupported operand type"):
+            bad()
+
+
+# --- text that has no UTF-8 form ---------------------------------------------
+
+def test_text_without_a_utf8_form_raises_the_codecs_own_error():
+    with pytest.raises(UnicodeEncodeError, match="surrogates not allowed"):
+        probe.join("\ud800")
+    with pytest.raises(UnicodeEncodeError):
+        Probe(1, "a").label = "\udfff"
+
+
 # --- failures ----------------------------------------------------------------
+
+def test_exception_types_exist_from_import(run_python):
+    # Types created lazily could be created twice by racing threads.
+    done = run_python(
+        "import gc, zol_python\n"
+        "names = {(t.__module__, t.__name__) for t in gc.get_objects()\n"
+        "         if isinstance(t, type) and issubclass(t, BaseException)}\n"
+        "print(sorted(n for n in names if n[0] in ('zol_python', 'zol_common', 'decimal', 'h256')))")
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.strip() == str(sorted([
+        ("zol_python", "InternalError"), ("zol_common", "ZolCommonError"),
+        ("decimal", "DecimalError"), ("h256", "H256Error")]))
+
+
+def test_the_module_uses_no_private_interpreter_functions():
+    import shutil
+    import zol_python
+    nm = shutil.which("nm")
+    if nm is None:
+        pytest.skip("nm is not installed")
+    listing = subprocess.run([nm, "-D", "--undefined-only", zol_python.__file__],
+                             capture_output=True, text=True, check=True).stdout
+    private = sorted(line.split()[-1] for line in listing.splitlines()
+                     if line.split()[-1].startswith("_Py"))
+    # Only what the public headers' own macros refer to.
+    assert set(private) <= {"_Py_Dealloc", "_Py_NoneStruct", "_Py_TrueStruct",
+                            "_Py_FalseStruct", "_Py_NotImplementedStruct"}, private
+
 
 def test_core_errors_become_zol_common_error():
     # The test module carries its own copy of the toolkit, hence its own type.
@@ -235,7 +315,6 @@ def test_plain_data_round_trips_in_order():
 @pytest.mark.parametrize(
     "ob,message",
     [
-        ([1], "invalid type: 'list', expected a mapping"),
         ({"k": (1, 2)}, "invalid type: 'tuple' is not str, int, float, bool, None, list or dict"),
         ({"k": b"x"}, "invalid type: 'bytes' is not str, int, float, bool, None, list or dict"),
         ({1: "v"}, "mapping keys must be str"),
@@ -244,9 +323,21 @@ def test_plain_data_round_trips_in_order():
     ],
 )
 def test_plain_data_mismatches_are_value_errors(ob, message):
+    with pytest.raises(TypeError, match="^argument 'ob': 'list' object is not an instance of 'dict'$"):
+        probe.json_round_trip([1])
     with pytest.raises(ValueError) as info:
         probe.json_round_trip(ob)
     assert str(info.value) == message
+
+
+def test_reading_plain_data_is_linear_in_the_number_of_keys(run_python):
+    # 200 000 keys take well under a second when each key is appended, and
+    # most of a minute when each is looked up before insertion.
+    done = run_python(
+        "import _zol_toolkit_probe as p\n"
+        "d = {str(i): i for i in range(200_000)}\n"
+        "assert p.json_round_trip(d) == d\n", timeout=15)
+    assert done.returncode == 0, done.stderr
 
 
 def test_deep_nesting_is_refused_not_recursed():

@@ -351,3 +351,14 @@ def test_round_trips_of_generated_keys(address, strategy, epoch):
                 InsuranceFundContributionKey(text), PositionKey(text, hash_text, "ETHFZ"),
                 EpochMetadataKey(epoch)):
         assert type(key).decode_key(key.encode_key()) == key
+
+
+@pytest.mark.parametrize("call", [
+    lambda: TraderKey("\ud800"),
+    lambda: ProductSymbol("\ud800"),
+    lambda: StrategyKey.generate_strategy_id_hash("\ud800"),
+    lambda: BookOrderKey("\udfffP", "0x" + "00" * 25),
+])
+def test_text_without_a_utf8_form_raises_unicode_encode_error(call):
+    with pytest.raises(UnicodeEncodeError, match="surrogates not allowed"):
+        call()

@@ -214,3 +214,29 @@ def test_the_description_event_redacts_the_faucet_key(config_dir):
     assert "<redacted>" in described[0] and "chain_id: 5" in described[0]
     assert all(SECRET[:16] not in r for r in records)
     assert any(r.startswith("Environment app context snapshot") for r in records)
+
+
+def test_a_logging_handler_that_waits_cannot_hang_a_concurrent_first_use(config_dir):
+    # The first use logs while it initialises; a handler that gives up the
+    # interpreter lock lets the second thread ask for the context meanwhile.
+    app = config_dir({"snapshot": description(7)})
+    code = """
+        import logging, threading, time
+
+        class Slow(logging.Handler):
+            def emit(self, record):
+                time.sleep(0.2)
+
+        logger = logging.getLogger("zol_python")
+        logger.setLevel(logging.DEBUG)
+        logger.addHandler(Slow())
+        results = []
+        threads = [threading.Thread(target=lambda: results.append(get_operator_context().chain_id))
+                   for _ in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        print(json.dumps(results))
+    """
+    assert run(code, app) == [7, 7]

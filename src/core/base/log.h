@@ -8,11 +8,19 @@
 //   log::debug("Environment app context ", name, " ", path.string());
 //
 // concatenates its pieces only after `enabled(Level::kDebug)` said yes.
+//
+// The sink may run code of the embedding layer that waits for other threads
+// (a Python logging handler gives up the interpreter lock while it writes).
+// So no event is delivered while a core lock is held: code that raises
+// events under a lock opens a `DeferredEvents` scope before taking the lock,
+// and the events are delivered when the scope closes, after the lock.
 #pragma once
 
 #include <concepts>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zol::log {
 
@@ -32,6 +40,30 @@ void install_sink(const LogSink* sink) noexcept;
 // The installed sink, or nullptr.
 const LogSink* current_sink() noexcept;
 
+// DeferredEvents collects the events this thread raises while it is alive
+// and delivers them to the sink when it is destroyed. Declare it before the
+// lock guard whose scope raises events, so it outlives the guard. Scopes
+// nest; each delivers its own events.
+class DeferredEvents {
+ public:
+  DeferredEvents() noexcept;
+  ~DeferredEvents();
+  DeferredEvents(const DeferredEvents&) = delete;  // bound to this thread's stack
+  DeferredEvents& operator=(const DeferredEvents&) = delete;
+
+  // record keeps one event; called by event() while this scope is open.
+  void record(Level level, std::string message) {
+    events_.emplace_back(level, std::move(message));
+  }
+
+  // active returns this thread's innermost open scope, or nullptr.
+  static DeferredEvents* active() noexcept;
+
+ private:
+  std::vector<std::pair<Level, std::string>> events_;
+  DeferredEvents* outer_;  // the scope this one nests in, or nullptr
+};
+
 namespace detail {
 
 inline void append_piece(std::string& out, std::string_view piece) { out.append(piece); }
@@ -43,10 +75,15 @@ void append_piece(std::string& out, T value) { out.append(std::to_string(value))
 template <class... Pieces>
 void event(Level level, const Pieces&... pieces) {
   const LogSink* sink = current_sink();
-  if (sink == nullptr || !sink->enabled(level)) return;
+  if (sink == nullptr) return;
+  DeferredEvents* deferred = DeferredEvents::active();
+  // Asking whether the level is enabled may itself run embedding code, so a
+  // deferred event is kept unasked and filtered when it is delivered.
+  if (deferred == nullptr && !sink->enabled(level)) return;
   std::string message;
   (detail::append_piece(message, pieces), ...);
-  sink->emit(level, message);
+  if (deferred != nullptr) deferred->record(level, std::move(message));
+  else sink->emit(level, message);
 }
 
 template <class... Pieces>

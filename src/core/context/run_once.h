@@ -7,6 +7,10 @@
 // InternalError saying the one-time initialisation failed earlier, even if
 // whatever made it fail has been fixed since. The value never changes after
 // initialisation, so nothing ever takes the write side of the lock.
+//
+// Diagnostic events raised by the initialiser are delivered after the
+// initialisation lock is released: a log sink that waits for another thread
+// must never do so while that thread may be waiting for this lock.
 #pragma once
 
 #include <atomic>
@@ -19,6 +23,7 @@
 #include <string>
 
 #include "base/internal_error.h"
+#include "base/log.h"
 
 namespace zol::context {
 
@@ -55,6 +60,7 @@ class RunOnce {
   enum class State { kEmpty, kReady, kFailed };
 
   void initialise() {
+    log::DeferredEvents deferred;  // destroyed after `guard`: delivers unlocked
     std::lock_guard<std::mutex> guard(init_mutex_);
     switch (state_.load(std::memory_order_relaxed)) {
       case State::kReady: return;

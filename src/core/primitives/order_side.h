@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/error.h"
@@ -19,5 +20,8 @@ enum class OrderSide : std::uint8_t {
 
 // order_side_name returns "Bid" or "Ask" (also the debug form).
 std::string_view order_side_name(OrderSide side);
+
+// debug_form returns the name, as records holding a side print it.
+inline std::string debug_form(OrderSide side) { return std::string(order_side_name(side)); }
 
 }  // namespace zol::primitives

@@ -101,8 +101,22 @@ void unpack_tuple_dict(const ParamList& params, PyObject* args, PyObject* kwargs
 }
 
 void raise_argument_error(std::string_view name, const ConvertError& error) {
-  if (error.type == PyExc_TypeError) {
-    raise(PyExc_TypeError, "argument '" + std::string(name) + "': " + error.message);
+  const std::string prefix = "argument '" + std::string(name) + "': ";
+  if (PyObject* raised = error.raised.get()) {
+    if (PyErr_GivenExceptionMatches(raised, PyExc_TypeError)) {
+      Ref text = check(Ref::steal(PyObject_Str(raised)));
+      Converted<std::string_view> message = Converter<std::string_view>::from_py(text.get());
+      raise(PyExc_TypeError, prefix + (message ? std::string(*message) : std::string()));
+    }
+  }
+  if (error.raised || error.type != PyExc_TypeError) raise_conversion_failure(error);
+  raise(PyExc_TypeError, prefix + error.message);
+}
+
+void raise_conversion_failure(const ConvertError& error) {
+  if (PyObject* raised = error.raised.get()) {
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(raised)), raised);
+    throw_python_error();
   }
   raise(error.type, error.message);
 }

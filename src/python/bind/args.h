@@ -32,7 +32,14 @@ void unpack_fastcall(const ParamList& params, PyObject* const* args, Py_ssize_t 
 void unpack_tuple_dict(const ParamList& params, PyObject* args, PyObject* kwargs,
                        PyObject** slots);
 
+// raise_argument_error raises a conversion failure of the parameter `name`:
+// a TypeError gets the "argument 'name': " prefix, any other exception
+// passes unchanged.
 [[noreturn, gnu::cold]] void raise_argument_error(std::string_view name, const ConvertError& error);
+
+// raise_conversion_failure raises a conversion failure as it stands, for
+// operands that are not named parameters.
+[[noreturn, gnu::cold]] void raise_conversion_failure(const ConvertError& error);
 
 // convert_arg converts the object in one slot (null when omitted, allowed
 // only for optional parameters).

@@ -24,6 +24,7 @@
 #include "bind/function.h"
 #include "bind/instance.h"
 #include "bind/module.h"
+#include "bind/operators.h"
 #include "bind/protocols.h"
 
 namespace zol::py {
@@ -84,27 +85,59 @@ class ClassBuilder {
   }
 
   // repr/str: Format is std::string(const T&) (or anything convertible).
-  template <auto Format>
+  // Without a Format, a record with a field table (base/record.h) shows its
+  // generated debug form.
+  template <auto Format = nullptr>
   ClassBuilder& repr() {
-    return slot(Py_tp_repr, reinterpret_cast<void*>(&text_slot<T, Format>));
+    if constexpr (std::is_null_pointer_v<decltype(Format)>) {
+      return slot(Py_tp_repr, reinterpret_cast<void*>(&text_slot<T, &zol::record_debug_form<T>>));
+    } else {
+      return slot(Py_tp_repr, reinterpret_cast<void*>(&text_slot<T, Format>));
+    }
   }
   template <auto Format>
   ClassBuilder& str() {
     return slot(Py_tp_str, reinterpret_cast<void*>(&text_slot<T, Format>));
   }
 
-  // Structural == and != by T's operator==; with `ordered`, also < by T's
-  // operator< (> through reflection; <= and >= raise TypeError).
-  ClassBuilder& structural_eq(bool ordered = false) {
-    return ordered
-               ? slot(Py_tp_richcompare, reinterpret_cast<void*>(&structural_richcompare<T, true>))
-               : slot(Py_tp_richcompare, reinterpret_cast<void*>(&structural_richcompare<T, false>));
+  // Structural == and != by T's operator==.
+  ClassBuilder& structural_eq() {
+    return slot(Py_tp_richcompare, reinterpret_cast<void*>(&structural_richcompare<T, false>));
   }
 
-  // The record hash; HashInput is void(zol::SipHasher13&, const T&).
-  template <auto HashInput>
+  // Structural ==, != and < by T's operator== and operator< (> works through
+  // reflection; <= and >= raise TypeError).
+  ClassBuilder& structural_order() {
+    return slot(Py_tp_richcompare, reinterpret_cast<void*>(&structural_richcompare<T, true>));
+  }
+
+  // The record hash; HashInput is void(zol::SipHasher13&, const T&). Without
+  // one, a record with a field table hashes its fields in order.
+  template <auto HashInput = nullptr>
   ClassBuilder& record_hash() {
-    return slot(Py_tp_hash, reinterpret_cast<void*>(&record_hash_slot<T, HashInput>));
+    if constexpr (std::is_null_pointer_v<decltype(HashInput)>) {
+      return slot(Py_tp_hash,
+                  reinterpret_cast<void*>(&record_hash_slot<T, &zol::record_hash_append<T>>));
+    } else {
+      return slot(Py_tp_hash, reinterpret_cast<void*>(&record_hash_slot<T, HashInput>));
+    }
+  }
+
+  // A binary operator (operators.h): Fn(A, B) with each operand converted
+  // by its parameter's converter. Py_nb_power ignores pow()'s modulo.
+  template <int Slot, auto Fn, OnMismatch Policy = OnMismatch::kNotImplemented>
+  ClassBuilder& binary_operator() {
+    if constexpr (Slot == Py_nb_power) {
+      return slot(Slot, reinterpret_cast<void*>(&detail::power_slot<Fn, Policy>));
+    } else {
+      return slot(Slot, reinterpret_cast<void*>(&detail::binary_slot<Fn, Policy>));
+    }
+  }
+
+  // A unary operator or conversion slot (Py_nb_negative, Py_nb_int, ...).
+  template <int Slot, auto Fn>
+  ClassBuilder& unary_operator() {
+    return slot(Slot, reinterpret_cast<void*>(&detail::unary_slot<Fn>));
   }
 
   ClassBuilder& deep_copy() { return def(method<"__deepcopy__", &zol::py::deep_copy<T>, "_memo">()); }
@@ -131,14 +164,26 @@ class ClassBuilder {
     return *this;
   }
 
+  // class_constants exposes `values` as class attributes holding instances,
+  // for a record with named values that is not a simple enumeration (its
+  // own repr and comparisons, no int()).
+  ClassBuilder& class_constants(std::initializer_list<EnumVariant<T>> values) {
+    EnumTable<T>::variants.assign(values.begin(), values.end());
+    return *this;
+  }
+
   // add_to creates the type and registers it in `module`. Returns the type
   // (borrowed from the registry).
   PyTypeObject* add_to(Module& module) {
     if (!has_constructor_) slot(Py_tp_new, reinterpret_cast<void*>(&detail::no_constructor));
     PyTypeObject* type = detail::create_type(storage_, BoundClass<T>::kName, BoundClass<T>::kId,
-                                             sizeof(Instance<T>), module);
-    for (const EnumVariant<T>& v : EnumTable<T>::variants)
-      detail::set_class_attribute(type, v.name, make_instance<T>(type, v.value));
+                                             Layout<T>::kBasicSize, module);
+    // Only enumerations have variants, and they are copyable values; a
+    // record that cannot be copied implicitly (the tree) has none.
+    if constexpr (std::is_copy_constructible_v<T>) {
+      for (const EnumVariant<T>& v : EnumTable<T>::variants)
+        detail::set_class_attribute(type, v.name, make_instance<T>(type, v.value));
+    }
     return type;
   }
 

@@ -22,7 +22,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "base/int128.h"
@@ -32,9 +35,18 @@
 
 namespace zol::py {
 
+// Why a conversion failed: an exception type and message for the argument
+// parser to raise, or an exception CPython itself raised during the
+// conversion (a codec's UnicodeEncodeError, say), kept whole so that it
+// reaches the caller as it was raised.
 struct ConvertError {
-  PyObject* type;  // borrowed exception type with process lifetime
+  ConvertError(PyObject* exception_type, std::string text)
+      : type(exception_type), message(std::move(text)) {}
+  explicit ConvertError(Ref exception) : raised(std::move(exception)) {}
+
+  PyObject* type = nullptr;  // borrowed exception type with process lifetime
   std::string message;
+  Ref raised;  // null, or the exception instance taken from the error indicator
 };
 
 template <class T>
@@ -52,6 +64,9 @@ struct Converter;
 // The converter-side twin of raise_error: a core Error becomes
 // ZolCommonError carrying its message.
 [[gnu::cold]] ConvertError core_failure(const zol::Error& error);
+// pending_failure takes the error CPython has just set (clearing the
+// indicator, as converters set no error) into a ConvertError.
+[[gnu::cold]] ConvertError pending_failure();
 
 template <class T>
 Ref to_py(const T& value) {
@@ -247,28 +262,136 @@ struct Converter<std::optional<T>> {
   }
 };
 
-// --- core results: the value, or the error raised as ZolCommonError ---------
+// --- results only: lists and tuples ---------------------------------------
+// A vector comes back as a new list, a tuple as a new tuple, each element
+// converted by its own converter.
 template <class T>
-struct Converter<zol::Result<T>> {
-  static Ref to_py(const zol::Result<T>& result) {
-    if (!result) raise_error(result.error());
+struct Converter<std::vector<T>> {
+  static Ref to_py(const std::vector<T>& values) {
+    Ref list = check(Ref::steal(PyList_New(Py_ssize_t(values.size()))));
+    for (std::size_t i = 0; i < values.size(); ++i)
+      PyList_SET_ITEM(list.get(), Py_ssize_t(i), zol::py::to_py(values[i]).release());  // steals
+    return list;
+  }
+};
+
+// A pair comes back as a new 2-tuple.
+template <class A, class B>
+struct Converter<std::pair<A, B>> {
+  static Ref to_py(const std::pair<A, B>& values) {
+    Ref first = zol::py::to_py(values.first);
+    Ref second = zol::py::to_py(values.second);
+    return check(Ref::steal(PyTuple_Pack(2, first.get(), second.get())));
+  }
+};
+
+template <class... T>
+struct Converter<std::tuple<T...>> {
+  static Ref to_py(const std::tuple<T...>& values) {
+    Ref tuple = check(Ref::steal(PyTuple_New(Py_ssize_t(sizeof...(T)))));
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      // Each element is converted before it is stored; stealing keeps no count.
+      (PyTuple_SET_ITEM(tuple.get(), Py_ssize_t(I), zol::py::to_py(std::get<I>(values)).release()),
+       ...);
+    }(std::index_sequence_for<T...>{});
+    return tuple;
+  }
+};
+
+// --- core results: the value, or the error raised through its mapping -----
+// ErrorMapping<E> is specialised once per core error type, with
+//   [[noreturn]] static void raise(const E& error);
+// The core Error becomes ZolCommonError carrying its message; other error
+// types are mapped beside their converters (the decimal error in decimal.h).
+template <class E>
+struct ErrorMapping;
+
+template <>
+struct ErrorMapping<zol::Error> {
+  [[noreturn]] static void raise(const zol::Error& error) { raise_error(error); }
+};
+
+template <class E>
+concept MappedError = requires(const E& e) { ErrorMapping<E>::raise(e); };
+
+template <class T, MappedError E>
+struct Converter<std::expected<T, E>> {
+  static Ref to_py(const std::expected<T, E>& result) {
+    if (!result) ErrorMapping<E>::raise(result.error());
     if constexpr (std::is_void_v<T>) return none();
     else return zol::py::to_py(*result);
   }
 };
 
-// --- bound records: an instance of exactly their class ----------------------
+// --- bound records by value: a copy of the instance's record ---------------
 template <Bound T>
 struct Converter<T> {
   static constexpr const char* kTypeName = BoundClass<T>::kName;
   static Converted<T> from_py(PyObject* obj) {
     if (!is_instance<T>(obj)) return std::unexpected(wrong_type(obj, kTypeName));
-    const Instance<T>* inst = instance_of<T>(obj);
-    if (inst->borrow == kExclusive)
+    if (header_of(obj)->borrow == kExclusive)
       return std::unexpected(ConvertError{PyExc_RuntimeError, "Already mutably borrowed"});
-    return inst->value;
+    return value_of<T>(obj);
   }
   static Ref to_py(const T& value) { return make_instance<T>(value); }
+};
+
+// --- bound records by reference: the instance itself, borrowed for the call -
+// A `const T&` parameter takes a shared borrow of the argument, a `T&`
+// parameter an exclusive one, released when the call ends; nothing is copied.
+template <Bound T, bool Exclusive>
+class BorrowedArg {
+ public:
+  static Converted<BorrowedArg> acquire(PyObject* obj) {
+    if (!is_instance<T>(obj)) return std::unexpected(wrong_type(obj, BoundClass<T>::kName));
+    BorrowState& state = header_of(obj)->borrow;
+    if (Exclusive ? state != 0 : state == kExclusive) {
+      return std::unexpected(ConvertError{
+          PyExc_RuntimeError, Exclusive ? "Already borrowed" : "Already mutably borrowed"});
+    }
+    state = Exclusive ? kExclusive : state + 1;
+    return BorrowedArg(obj);
+  }
+
+  BorrowedArg(BorrowedArg&& other) noexcept : obj_(std::exchange(other.obj_, nullptr)) {}
+  BorrowedArg& operator=(BorrowedArg&&) = delete;
+  ~BorrowedArg() {
+    if (obj_ == nullptr) return;
+    BorrowState& state = header_of(obj_)->borrow;
+    state = Exclusive ? 0 : state - 1;
+  }
+
+  std::conditional_t<Exclusive, T&, const T&> get() const { return value_of<T>(obj_); }
+
+ private:
+  explicit BorrowedArg(PyObject* obj) : obj_(obj) {}
+  PyObject* obj_;  // borrowed: the call's argument vector keeps it alive; null once moved from
+};
+
+template <Bound T, bool Exclusive>
+struct Converter<BorrowedArg<T, Exclusive>> {
+  static constexpr const char* kTypeName = BoundClass<T>::kName;
+  static Converted<BorrowedArg<T, Exclusive>> from_py(PyObject* obj) {
+    return BorrowedArg<T, Exclusive>::acquire(obj);
+  }
+};
+
+// ArgTraits<P> says how a C++ parameter of type P is held during a call
+// (Storage, converted from the Python argument) and passed (pass).
+template <class P>
+struct ArgTraits {
+  using Storage = std::remove_cvref_t<P>;
+  static Storage&& pass(Storage& held) { return std::move(held); }
+};
+template <Bound T>
+struct ArgTraits<const T&> {
+  using Storage = BorrowedArg<T, false>;
+  static const T& pass(Storage& held) { return held.get(); }
+};
+template <Bound T>
+struct ArgTraits<T&> {
+  using Storage = BorrowedArg<T, true>;
+  static T& pass(Storage& held) { return held.get(); }
 };
 
 }  // namespace zol::py

@@ -6,10 +6,12 @@
 namespace zol::py {
 namespace {
 
-// Creating the exception type can itself fail (out of memory); its error is
-// then set and stands in for the one we meant to raise.
+// The exception types exist from the start of the import; SystemError stands
+// in for one only while they are being created.
+PyObject* type_or_system_error(PyObject* type) { return type != nullptr ? type : PyExc_SystemError; }
+
 void set_internal_error(const char* message) noexcept {
-  if (PyObject* type = exception_type(ExceptionId::kInternal)) PyErr_SetString(type, message);
+  PyErr_SetString(type_or_system_error(exception_type(ExceptionId::kInternal)), message);
 }
 
 }  // namespace
@@ -22,10 +24,8 @@ void throw_python_error() {
 }
 
 void raise(PyObject* type, std::string_view message) {
-  if (type != nullptr) {
-    Ref text = Ref::steal(PyUnicode_FromStringAndSize(message.data(), Py_ssize_t(message.size())));
-    if (text) PyErr_SetObject(type, text.get());
-  }
+  Ref text = Ref::steal(PyUnicode_FromStringAndSize(message.data(), Py_ssize_t(message.size())));
+  if (text) PyErr_SetObject(type_or_system_error(type), text.get());
   throw_python_error();
 }
 

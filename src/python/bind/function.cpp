@@ -24,4 +24,9 @@ std::string text_signature_doc(std::string_view name, Receiver receiver,
   return out;
 }
 
+namespace detail {
+
+void raise_cannot_delete() { raise(PyExc_AttributeError, "can't delete attribute"); }
+
+}  // namespace detail
 }  // namespace zol::py

@@ -18,6 +18,7 @@
 #include <Python.h>
 
 #include <array>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,11 @@ template <class R, class... A>
 struct FnTraits<R (*)(A...) noexcept> : FnTraits<R (*)(A...)> {};
 
 template <class T>
+inline constexpr bool kIsExpected = false;
+template <class T, class E>
+inline constexpr bool kIsExpected<std::expected<T, E>> = true;
+
+template <class T>
 inline constexpr bool kIsOptional = false;
 template <class T>
 inline constexpr bool kIsOptional<std::optional<T>> = true;
@@ -71,14 +77,24 @@ constexpr std::size_t required_count() {
   }(std::make_index_sequence<n>{});
 }
 
-// Converts every slot to its parameter type, left to right.
+// Converts every slot to its parameter's storage, left to right: a value
+// for most parameters, a borrow of the instance for `const T&` and `T&`
+// parameters of bound classes.
 template <class Tuple, std::size_t Offset, std::size_t... I>
 auto convert_all([[maybe_unused]] std::span<const std::string_view> names,
-                 [[maybe_unused]] PyObject* const* slots,
-                 std::index_sequence<I...>) {
-  return std::tuple<std::remove_cvref_t<std::tuple_element_t<Offset + I, Tuple>>...>{
-      convert_arg<std::remove_cvref_t<std::tuple_element_t<Offset + I, Tuple>>>(names[I],
-                                                                                slots[I])...};
+                 [[maybe_unused]] PyObject* const* slots, std::index_sequence<I...>) {
+  return std::tuple<typename ArgTraits<std::tuple_element_t<Offset + I, Tuple>>::Storage...>{
+      convert_arg<typename ArgTraits<std::tuple_element_t<Offset + I, Tuple>>::Storage>(
+          names[I], slots[I])...};
+}
+
+// Calls fn(leading..., each held argument passed as its parameter wants).
+template <class Tuple, std::size_t Offset, class Fn, class Held, class... Leading>
+decltype(auto) call_with(Fn&& fn, Held& held, Leading&&... leading) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
+    return fn(std::forward<Leading>(leading)...,
+              ArgTraits<std::tuple_element_t<Offset + I, Tuple>>::pass(std::get<I>(held))...);
+  }(std::make_index_sequence<std::tuple_size_v<Held>>{});
 }
 
 // Calls `produce` (which yields the C++ result) and converts its result.
@@ -114,27 +130,24 @@ struct Callable {
 
   template <class Values>
   static Ref invoke(PyObject* self, Values& values) {
+    const auto fn = [](auto&&... a) -> decltype(auto) { return Fn(std::forward<decltype(a)>(a)...); };
     if constexpr (Kind != Receiver::kSelf) {
-      return result_to_py([&] {
-        return std::apply([](auto&... v) { return Fn(std::move(v)...); }, values);
-      });
+      return result_to_py([&]() -> decltype(auto) { return call_with<Args, 0>(fn, values); });
     } else {
       using First = std::tuple_element_t<0, Args>;
       if constexpr (std::is_same_v<First, PyObject*>) {
-        return result_to_py([&] {
-          return std::apply([self](auto&... v) { return Fn(self, std::move(v)...); }, values);
-        });
+        return result_to_py(
+            [&]() -> decltype(auto) { return call_with<Args, 1>(fn, values, self); });
       } else if constexpr (std::is_const_v<std::remove_reference_t<First>>) {
-        return result_to_py([&] {
+        // The result is a value taken while the borrow is held.
+        return result_to_py([&]() -> auto {
           SharedBorrow<ReceiverType<First>> borrow(self);
-          return std::apply([&](auto&... v) { return Fn(borrow.value(), std::move(v)...); },
-                            values);
+          return call_with<Args, 1>(fn, values, borrow.value());
         });
       } else {
-        return result_to_py([&] {
+        return result_to_py([&]() -> auto {
           ExclusiveBorrow<ReceiverType<First>> borrow(self);
-          return std::apply([&](auto&... v) { return Fn(borrow.value(), std::move(v)...); },
-                            values);
+          return call_with<Args, 1>(fn, values, borrow.value());
         });
       }
     }
@@ -185,42 +198,83 @@ PyMethodDef function(const char* doc = nullptr) {
   return detail::Callable<Fn, Receiver::kNone, Name, Params...>::def(0, doc);
 }
 
-// A property. Getter: R(const T&). Setter (optional): void(T&, V); the new
-// value is converted (errors name the property) before the exclusive borrow.
-// Deleting raises AttributeError "can't delete attribute".
+namespace detail {
+
+[[noreturn, gnu::cold]] void raise_cannot_delete();
+
+// The getset pair of a property: Get(const T&) -> R; Set(T&, V), or null
+// for a read-only property. The new value is converted (errors name the
+// property) before the exclusive borrow is taken.
+template <class T, FixedString Name, auto Get, auto Set>
+struct PropertySlots {
+  static PyObject* get(PyObject* self, void*) noexcept {
+    return guard<PyObject*>(nullptr, [&] {
+      return result_to_py([&]() -> auto {
+               SharedBorrow<T> borrow(self);
+               return Get(borrow.value());
+             })
+          .release();
+    });
+  }
+
+  template <class V>
+  static int set(PyObject* self, PyObject* value, void*) noexcept {
+    return guard<int>(-1, [&] {
+      if (value == nullptr) raise_cannot_delete();
+      V converted = convert_arg<V>(Name.view(), value);
+      ExclusiveBorrow<T> borrow(self);
+      Set(borrow.value(), std::move(converted));
+      return 0;
+    });
+  }
+};
+
+template <auto Member>
+struct MemberTraits;
+template <class T, class M, M T::*Member>
+struct MemberTraits<Member> {
+  using Record = T;
+  using Type = M;
+  static M get(const T& record) { return record.*Member; }
+  static void set(T& record, M value) { record.*Member = std::move(value); }
+};
+
+}  // namespace detail
+
+// A property computed by functions. Getter: R(const T&). Setter (optional):
+// void(T&, V). Deleting raises AttributeError "can't delete attribute".
 template <FixedString Name, auto Getter, auto Setter = nullptr>
 PyGetSetDef property(const char* doc = nullptr) {
   using GetArgs = typename detail::FnTraits<decltype(Getter)>::Args;
   using T = std::remove_cvref_t<std::tuple_element_t<0, GetArgs>>;
-
-  static constexpr getter get = [](PyObject* self, void*) noexcept -> PyObject* {
-    return guard<PyObject*>(nullptr, [&] {
-      return detail::result_to_py([&] {
-               SharedBorrow<T> borrow(self);
-               return Getter(borrow.value());
-             })
-          .release();
-    });
-  };
+  using Slots = detail::PropertySlots<T, Name, Getter, Setter>;
   if constexpr (std::is_null_pointer_v<decltype(Setter)>) {
-    return {Name.chars, get, nullptr, doc, nullptr};
+    return {Name.chars, &Slots::get, nullptr, doc, nullptr};
   } else {
     using SetArgs = typename detail::FnTraits<decltype(Setter)>::Args;
     using V = std::remove_cvref_t<std::tuple_element_t<1, SetArgs>>;
-    static constexpr setter set = [](PyObject* self, PyObject* value, void*) noexcept -> int {
-      return guard<int>(-1, [&] {
-        if (value == nullptr) raise(PyExc_AttributeError, "can't delete attribute");
-        V converted = convert_arg<V>(Name.view(), value);
-        ExclusiveBorrow<T> borrow(self);
-        Setter(borrow.value(), std::move(converted));
-        return 0;
-      });
-    };
-    return {Name.chars, get, set, doc, nullptr};
+    return {Name.chars, &Slots::get, &Slots::template set<V>, doc, nullptr};
   }
 }
 
-// A constructor: Fn(args...) returns T (or zol::Result<T>).
+// A read-only property bound straight to a data member: reading returns a
+// new object holding a copy of the field.
+template <FixedString Name, auto Member>
+PyGetSetDef member(const char* doc = nullptr) {
+  using M = detail::MemberTraits<Member>;
+  return property<Name, &M::get>(doc);
+}
+
+// A read-write property bound straight to a data member; the new value is
+// converted with the field type's own converter.
+template <FixedString Name, auto Member>
+PyGetSetDef member_rw(const char* doc = nullptr) {
+  using M = detail::MemberTraits<Member>;
+  return property<Name, &M::get, &M::set>(doc);
+}
+
+// A constructor: Fn(args...) returns T, or std::expected<T, E> for a mapped
+// error type E.
 template <auto Fn, FixedString... Params>
 struct Constructor {
   using Traits = detail::FnTraits<decltype(Fn)>;
@@ -236,10 +290,11 @@ struct Constructor {
       unpack_tuple_dict({type->tp_name, kNames, kRequired}, args, kwargs, slots.data());
       auto values = detail::convert_all<Args, 0>(kNames, slots.data(),
                                                  std::make_index_sequence<kCount>{});
-      auto made = std::apply([](auto&... v) { return Fn(std::move(v)...); }, values);
+      auto made = detail::call_with<Args, 0>(
+          [](auto&&... a) { return Fn(std::forward<decltype(a)>(a)...); }, values);
       using Made = decltype(made);
-      if constexpr (requires { made.has_value(); made.error().message(); }) {
-        if (!made) raise_error(made.error());
+      if constexpr (detail::kIsExpected<Made>) {
+        if (!made) ErrorMapping<typename Made::error_type>::raise(made.error());
         using T = typename Made::value_type;
         return make_instance<T>(type, std::move(*made)).release();
       } else {

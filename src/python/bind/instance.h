@@ -1,9 +1,16 @@
-// Instances of bound classes: `{PyObject_HEAD; borrow state; T value;}`.
+// Instances of bound classes: a header (`PyObject_HEAD` and the borrow
+// state) followed by the record T at its aligned offset, or by a pointer to
+// a heap-allocated T (the boxed form).
 //
 // Each bound core record T names its Python class once, in a BoundClass<T>
-// specialisation in the header of its registration file:
+// specialisation in the header of its class:
 //
 //   template <> struct BoundClass<zol::H256> : BoundAs<ClassId::kH256, "H256"> {};
+//
+// Any record can be bound. It is stored inline when its move cannot throw
+// and it is at most kMaxInlineSize bytes; otherwise it is boxed, so that a
+// record holding maps, or the tree itself, costs one pointer in the object
+// and is never moved. `BoundAs<..., Placement::kBoxed>` forces the box.
 //
 // Records hold no Python references, so bound types do not take part in
 // garbage collection.
@@ -13,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -27,11 +35,14 @@ namespace zol::py {
 template <class T>
 struct BoundClass;  // specialised once per bound record
 
-// BoundAs supplies the two members of a BoundClass specialisation.
-template <ClassId Id, FixedString Name>
+enum class Placement { kAuto, kBoxed };
+
+// BoundAs supplies the members of a BoundClass specialisation.
+template <ClassId Id, FixedString Name, Placement Where = Placement::kAuto>
 struct BoundAs {
   static constexpr ClassId kId = Id;
   static constexpr const char* kName = Name.chars;
+  static constexpr Placement kPlacement = Where;
 };
 
 template <class T>
@@ -44,20 +55,44 @@ concept Bound = requires {
 using BorrowState = std::int32_t;
 inline constexpr BorrowState kExclusive = -1;
 
-template <class T>
-struct Instance {
+struct InstanceHeader {
   PyObject_HEAD
   BorrowState borrow;
-  T value;  // constructed only after allocation succeeded
 };
 
-// instance_of returns the instance behind `self`; the caller guarantees its
-// type (CPython checks the receiver of methods and slots of a type).
+inline InstanceHeader* header_of(PyObject* self) { return reinterpret_cast<InstanceHeader*>(self); }
+
+// Records larger than this are boxed.
+inline constexpr std::size_t kMaxInlineSize = 256;
+
 template <Bound T>
-Instance<T>* instance_of(PyObject* self) {
-  static_assert(std::is_standard_layout_v<Instance<T>>);
-  static_assert(offsetof(Instance<T>, borrow) == sizeof(PyObject));
-  return reinterpret_cast<Instance<T>*>(self);
+struct Layout {
+  static constexpr bool kBoxed = BoundClass<T>::kPlacement == Placement::kBoxed ||
+                                 !std::is_nothrow_move_constructible_v<T> ||
+                                 sizeof(T) > kMaxInlineSize;
+  using Stored = std::conditional_t<kBoxed, T*, T>;  // boxed: owned, never null
+
+  // The object: the compiler puts the value at its aligned offset after the
+  // header. Naming both as members (rather than computing an offset) also
+  // tells the optimiser that the borrow counter and the value never alias.
+  struct Object {
+    InstanceHeader header;
+    Stored value;
+  };
+  // CPython's allocator aligns objects to 16 bytes.
+  static_assert(alignof(Object) <= 16, "over-aligned records must be boxed");
+  static constexpr std::size_t kBasicSize = sizeof(Object);
+
+  static Stored* storage(PyObject* self) { return &reinterpret_cast<Object*>(self)->value; }
+};
+
+// value_of returns the record inside `self`; the caller guarantees its type
+// (CPython checks the receiver of methods and slots of a type) and holds the
+// borrow its access needs.
+template <Bound T>
+T& value_of(PyObject* self) {
+  if constexpr (Layout<T>::kBoxed) return **Layout<T>::storage(self);
+  else return *Layout<T>::storage(self);
 }
 
 template <Bound T>
@@ -78,14 +113,18 @@ bool is_instance(PyObject* obj) {
 template <Bound T>
 Ref make_instance(PyTypeObject* type, T value) {
   if (type == nullptr) raise(ExceptionId::kInternal, "class used before registration");
-  Ref obj = Ref::steal(type->tp_alloc(type, 0));
-  if (!obj) throw_python_error();
-  Instance<T>* inst = instance_of<T>(obj.get());
-  inst->borrow = 0;
-  static_assert(std::is_nothrow_move_constructible_v<T>,
-                "a throwing move would leave an allocated instance without a value");
-  new (&inst->value) T(std::move(value));
-  return obj;
+  if constexpr (Layout<T>::kBoxed) {
+    auto box = std::make_unique<T>(std::move(value));  // before the object: nothing to undo
+    Ref obj = check(Ref::steal(type->tp_alloc(type, 0)));
+    header_of(obj.get())->borrow = 0;
+    new (Layout<T>::storage(obj.get())) T*(box.release());
+    return obj;
+  } else {
+    Ref obj = check(Ref::steal(type->tp_alloc(type, 0)));
+    header_of(obj.get())->borrow = 0;
+    new (Layout<T>::storage(obj.get())) T(std::move(value));  // cannot throw
+    return obj;
+  }
 }
 
 template <Bound T>
@@ -97,43 +136,46 @@ Ref make_instance(T value) {
 template <Bound T>
 class SharedBorrow {
  public:
-  explicit SharedBorrow(PyObject* self) : inst_(instance_of<T>(self)) {
-    if (inst_->borrow == kExclusive) raise_borrow_conflict(false);
-    ++inst_->borrow;
+  explicit SharedBorrow(PyObject* self) : self_(self) {
+    BorrowState& state = header_of(self)->borrow;
+    if (state == kExclusive) raise_borrow_conflict(false);
+    ++state;
   }
-  ~SharedBorrow() { --inst_->borrow; }
+  ~SharedBorrow() { --header_of(self_)->borrow; }
   SharedBorrow(const SharedBorrow&) = delete;
   SharedBorrow& operator=(const SharedBorrow&) = delete;
 
-  const T& value() const { return inst_->value; }
+  const T& value() const { return value_of<T>(self_); }
 
  private:
-  Instance<T>* inst_;
+  PyObject* self_;  // borrowed; the caller's reference outlives the borrow
 };
 
 // Exclusive access for the duration of a method that changes the value.
 template <Bound T>
 class ExclusiveBorrow {
  public:
-  explicit ExclusiveBorrow(PyObject* self) : inst_(instance_of<T>(self)) {
-    if (inst_->borrow != 0) raise_borrow_conflict(true);
-    inst_->borrow = kExclusive;
+  explicit ExclusiveBorrow(PyObject* self) : self_(self) {
+    BorrowState& state = header_of(self)->borrow;
+    if (state != 0) raise_borrow_conflict(true);
+    state = kExclusive;
   }
-  ~ExclusiveBorrow() { inst_->borrow = 0; }
+  ~ExclusiveBorrow() { header_of(self_)->borrow = 0; }
   ExclusiveBorrow(const ExclusiveBorrow&) = delete;
   ExclusiveBorrow& operator=(const ExclusiveBorrow&) = delete;
 
-  T& value() const { return inst_->value; }
+  T& value() const { return value_of<T>(self_); }
 
  private:
-  Instance<T>* inst_;
+  PyObject* self_;  // borrowed; the caller's reference outlives the borrow
 };
 
 // Slot functions shared by every bound class.
 template <Bound T>
 void instance_dealloc(PyObject* self) noexcept {
   PyTypeObject* type = Py_TYPE(self);
-  instance_of<T>(self)->value.~T();
+  if constexpr (Layout<T>::kBoxed) delete *Layout<T>::storage(self);
+  else std::destroy_at(Layout<T>::storage(self));
   type->tp_free(self);
   Py_DECREF(type);  // heap-type instances own a reference to their type
 }

@@ -56,7 +56,9 @@ Converted<Json> read(PyObject* obj, int depth) {
       if (!name) return std::unexpected(mismatch("mapping keys must be str"));
       Converted<Json> member = read(value, depth + 1);
       if (!member) return member;
-      object[std::string(*name)] = std::move(*member);
+      // Dict keys are unique already: append instead of the ordered object's
+      // lookup-then-insert, which is linear per key.
+      object.get_ref<Json::object_t&>().emplace_back(std::string(*name), std::move(*member));
     }
     return object;
   }
@@ -94,10 +96,8 @@ Ref write(const Json& value) {
 }  // namespace
 
 Converted<JsonArg> Converter<JsonArg>::from_py(PyObject* obj) {
-  if (!PyDict_Check(obj)) {
-    return std::unexpected(mismatch(std::string("invalid type: '") + Py_TYPE(obj)->tp_name +
-                                    "', expected a mapping"));
-  }
+  // Not a dict at all is a wrong argument; what is inside one is data.
+  if (!PyDict_Check(obj)) return std::unexpected(wrong_type(obj, kTypeName));
   Converted<Json> value = read(obj, 0);
   if (!value) return std::unexpected(std::move(value.error()));
   return JsonArg{std::move(*value)};

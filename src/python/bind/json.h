@@ -8,6 +8,8 @@
 
 #include <Python.h>
 
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "bind/convert.h"
@@ -18,8 +20,10 @@ namespace zol::py {
 inline constexpr int kMaxJsonDepth = 64;
 
 // A JSON value read from plain Python data: str, int (within 64 bits),
-// float, bool, None, list and dict with str keys. Anything else, and nesting
-// deeper than kMaxJsonDepth, is a ValueError describing the mismatch.
+// float, bool, None, list and dict with str keys, inside a dict. An argument
+// that is not a dict is a TypeError naming the parameter; anything else
+// that does not fit, and nesting deeper than kMaxJsonDepth, is a ValueError
+// describing the mismatch.
 struct JsonArg {
   nlohmann::ordered_json value;
 };
@@ -28,6 +32,19 @@ template <>
 struct Converter<JsonArg> {
   static constexpr const char* kTypeName = "dict";
   static Converted<JsonArg> from_py(PyObject* obj);
+};
+
+// A from_dict reader's mismatch, raised as ValueError carrying the reader's
+// description; a wrapper returns std::expected<T, DictMismatch>.
+struct DictMismatch {
+  std::string message;
+};
+
+template <>
+struct ErrorMapping<DictMismatch> {
+  [[noreturn, gnu::cold]] static void raise(const DictMismatch& mismatch) {
+    zol::py::raise(PyExc_ValueError, mismatch.message);
+  }
 };
 
 // JSON out: objects become dicts with str keys in order, arrays lists,

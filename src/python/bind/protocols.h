@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/record.h"
 #include "base/siphash.h"
 #include "bind/convert.h"
 #include "bind/errors.h"

@@ -1,5 +1,7 @@
 #include "bind/registry.h"
 
+#include "bind/errors.h"
+
 namespace zol::py {
 namespace {
 
@@ -29,13 +31,14 @@ Registry& registry() {
   return instance;
 }
 
-PyObject* exception_type(ExceptionId id) {
-  PyObject*& slot = registry().exceptions[static_cast<std::size_t>(id)];
-  if (slot == nullptr) {
-    const ExceptionSpec spec = exception_spec(id);
+void create_exception_types() {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(ExceptionId::kCount); ++i) {
+    PyObject*& slot = registry().exceptions[i];
+    if (slot != nullptr) continue;
+    const ExceptionSpec spec = exception_spec(static_cast<ExceptionId>(i));
     slot = PyErr_NewExceptionWithDoc(spec.dotted_name, spec.doc, spec.base, nullptr);
+    if (slot == nullptr) throw_python_error();
   }
-  return slot;
 }
 
 }  // namespace zol::py

@@ -1,9 +1,12 @@
 // The registry: every type object and exception type of the module.
 //
-// One struct, one instance, for the whole process. Type objects are created
-// when their class is registered at import; exception types on first use.
-// Each non-null pointer is a strong reference that is never released: the
-// module uses single-phase initialisation and lives until the process ends.
+// One struct, one instance, for the whole process. Exception types are
+// created first thing at import, type objects when their class is
+// registered, also at import: creating a type can run Python code that
+// switches threads, so nothing is created lazily where two threads could
+// race to create it. Each non-null pointer is a strong reference that is
+// never released: the module uses single-phase initialisation and lives
+// until the process ends.
 #pragma once
 
 #include <Python.h>
@@ -46,7 +49,7 @@ enum class ClassId : std::size_t {
   // common
   kProductSymbol, kTokenSymbol, kOperatorContext,
   // the toolkit's own test module (tests/python/probe), never the product
-  kToolkitProbe, kToolkitProbeKind,
+  kToolkitProbe, kToolkitProbeKind, kToolkitProbeLedger, kToolkitProbeWide,
   kCount
 };
 
@@ -75,8 +78,16 @@ inline PyTypeObject* type_object(ClassId id) {
   return registry().types[static_cast<std::size_t>(id)];
 }
 
-// exception_type returns the exception type (borrowed), creating it on first
-// use; null only when creation failed (a Python error is then set).
-PyObject* exception_type(ExceptionId id);
+// create_exception_types creates every exception type; the module's
+// initialisation calls it before registering anything. Throws
+// PythonErrorSet when CPython fails.
+void create_exception_types();
+
+// exception_type returns the exception type (borrowed). Before
+// create_exception_types has run it is null, and raising through it raises
+// SystemError instead.
+inline PyObject* exception_type(ExceptionId id) {
+  return registry().exceptions[static_cast<std::size_t>(id)];
+}
 
 }  // namespace zol::py

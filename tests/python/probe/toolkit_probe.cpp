@@ -3,6 +3,7 @@
 // object while it is borrowed and to fail in each way the guard maps.
 #include <Python.h>
 
+#include <map>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include "base/internal_error.h"
 #include "base/keccak.h"
 #include "base/log.h"
+#include "base/record.h"
 #include "base/siphash.h"
 #include "bind/class_builder.h"
 #include "bind/json.h"
@@ -20,11 +22,17 @@
 
 namespace probe {
 
+using zol::Field;
+
 struct Probe {
   std::uint32_t count;
   std::string label;
   std::optional<std::int64_t> maybe;
 
+  static constexpr std::string_view kRecordName = "Probe";
+  static constexpr auto kFields = std::tuple{Field{"count", &Probe::count},
+                                             Field{"label", &Probe::label},
+                                             Field{"maybe", &Probe::maybe}};
   friend bool operator==(const Probe&, const Probe&) = default;
   friend bool operator<(const Probe& a, const Probe& b) {
     return a.count != b.count ? a.count < b.count : a.label < b.label;
@@ -32,6 +40,24 @@ struct Probe {
 };
 
 enum class ProbeKind : std::uint8_t { kAlpha = 0, kBeta = 1 };
+
+// A record held in a box: a map of named amounts.
+struct Ledger {
+  std::map<std::string, std::int64_t> entries;
+
+  static constexpr std::string_view kRecordName = "Ledger";
+  static constexpr auto kFields = std::tuple{Field{"entries", &Ledger::entries}};
+  friend bool operator==(const Ledger&, const Ledger&) = default;
+};
+
+// A record whose value needs 16-byte alignment after the object header.
+struct Wide {
+  zol::Int128 value;
+
+  static constexpr std::string_view kRecordName = "Wide";
+  static constexpr auto kFields = std::tuple{Field{"value", &Wide::value}};
+  friend bool operator==(const Wide&, const Wide&) = default;
+};
 
 }  // namespace probe
 
@@ -43,36 +69,47 @@ struct BoundClass<probe::Probe> : BoundAs<ClassId::kToolkitProbe, "Probe"> {};
 template <>
 struct BoundClass<probe::ProbeKind> : BoundAs<ClassId::kToolkitProbeKind, "ProbeKind"> {};
 
+template <>
+struct BoundClass<probe::Ledger>
+    : BoundAs<ClassId::kToolkitProbeLedger, "Ledger", Placement::kBoxed> {};
+
+template <>
+struct BoundClass<probe::Wide> : BoundAs<ClassId::kToolkitProbeWide, "Wide"> {};
+
+static_assert(Layout<probe::Ledger>::kBoxed && !Layout<probe::Probe>::kBoxed);
+static_assert(alignof(Layout<probe::Wide>::Object) == 16);
+
 namespace {
 
+using probe::Ledger;
 using probe::Probe;
 using probe::ProbeKind;
+using probe::Wide;
 
 Probe make(std::uint32_t count, std::string label, std::optional<std::int64_t> maybe) {
   return {count, std::move(label), maybe};
 }
 
-std::uint32_t get_count(const Probe& p) { return p.count; }
-void set_count(Probe& p, std::uint32_t count) { p.count = count; }
-std::string get_label(const Probe& p) { return p.label; }
-void set_label(Probe& p, std::string label) { p.label = std::move(label); }
-std::optional<std::int64_t> get_maybe(const Probe& p) { return p.maybe; }
+Probe plus(const Probe& p, std::uint32_t n) { return {p.count + n, p.label, p.maybe}; }
+Probe negated(const Probe& p) { return {~p.count, p.label, p.maybe}; }
 
-std::string debug(const Probe& p) {
-  return DebugStruct("Probe")
-      .field("count", std::to_string(p.count))
-      .field("label", debug_quote(p.label))
-      .field("maybe", p.maybe ? "Some(" + std::to_string(*p.maybe) + ")" : "None")
-      .finish();
+Ledger make_ledger() { return {}; }
+void credit(Ledger& self, std::string name, std::int64_t amount) { self.entries[name] += amount; }
+// absorb borrows `other` for the call; it is never copied.
+void absorb(Ledger& self, const Ledger& other) {
+  for (const auto& [name, amount] : other.entries) self.entries[name] += amount;
 }
+std::int64_t total_of(const Ledger& ledger) {
+  std::int64_t sum = 0;
+  for (const auto& entry : ledger.entries) sum += entry.second;
+  return sum;
+}
+// size_of borrows its argument; copied_size takes a copy (for the benchmark
+// that shows the difference).
+std::size_t size_of(const Ledger& ledger) { return ledger.entries.size(); }
+std::size_t copied_size(Ledger ledger) { return ledger.entries.size(); }
 
-void hash_input(SipHasher13& h, const Probe& p) {
-  std::uint8_t le[4];
-  for (int i = 0; i < 4; ++i) le[i] = std::uint8_t(p.count >> (8 * i));
-  h.write(le);
-  h.write(p.label);
-  h.write_u8(0xFF);
-}
+Wide make_wide(zol::Int128 value) { return {value}; }
 
 // Calls `fn` while holding a shared borrow of the receiver.
 Ref call_while_reading(const Probe&, PyObject* fn) {
@@ -112,27 +149,46 @@ PyModuleDef g_probe_def = {PyModuleDef_HEAD_INIT, "_zol_toolkit_probe", nullptr,
 
 PyObject* init() {
   using namespace zol::py;
+  create_exception_types();
   Module module(check(Ref::steal(PyModule_Create(&g_probe_def))), "_zol_toolkit_probe");
   install_log_bridge();
   ClassBuilder<probe::Probe>("A record with every protocol switched on.")
       .constructor<&make, "count", "label", "maybe">()
-      .property(property<"count", &get_count, &set_count>())
-      .property(property<"label", &get_label, &set_label>())
-      .property(property<"maybe", &get_maybe>())
+      .property(member_rw<"count", &Probe::count>())
+      .property(member_rw<"label", &Probe::label>())
+      .property(member<"maybe", &Probe::maybe>())
       .def(method<"call_while_reading", &call_while_reading, "fn">())
       .def(method<"call_while_writing", &call_while_writing, "fn">())
       .def(method<"core_error", &core_error, "text">())
       .def(method<"internal", &internal>())
       .def(method<"out_of_memory", &out_of_memory>())
       .def(method<"foreign_exception", &foreign_exception>())
-      .repr<&debug>()
-      .structural_eq(/*ordered=*/true)
-      .record_hash<&hash_input>()
+      .repr()
+      .structural_order()
+      .record_hash()
       .deep_copy()
+      .binary_operator<Py_nb_add, &plus>()
+      .unary_operator<Py_nb_invert, &negated>()
       .add_to(module);
   ClassBuilder<probe::ProbeKind>()
       .enumeration({{"Alpha", probe::ProbeKind::kAlpha}, {"Beta", probe::ProbeKind::kBeta}})
       .add_to(module);
+  ClassBuilder<Ledger>("A record held in a box.")
+      .constructor<&make_ledger>()
+      .def(method<"credit", &credit, "name", "amount">())
+      .def(method<"absorb", &absorb, "other">())
+      .repr()
+      .structural_eq()
+      .deep_copy()
+      .add_to(module);
+  ClassBuilder<Wide>()
+      .constructor<&make_wide, "value">()
+      .property(member_rw<"value", &Wide::value>())
+      .repr()
+      .add_to(module);
+  module.add_function(function<"total_of", &total_of, "ledger">());
+  module.add_function(function<"size_of", &size_of, "ledger">());
+  module.add_function(function<"copied_size", &copied_size, "ledger">());
   module.add_function(function<"emit_debug", &emit_debug, "text">());
   module.add_function(function<"join", &join, "a", "b">());
   module.add_function(function<"json_round_trip", &json_round_trip, "ob">());

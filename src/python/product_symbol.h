@@ -1,24 +1,15 @@
-// The Python classes of zol_python.common (ProductSymbol, TokenSymbol,
-// OperatorContext) and the product-symbol argument that key and request
-// constructors share.
+// The Python class of the product symbol, and the product-symbol argument
+// that key and request constructors share.
 #pragma once
 
 #include "bind/convert.h"
 #include "bind/instance.h"
-#include "context/application_context.h"
 #include "primitives/product_symbol.h"
-#include "primitives/token_symbol.h"
 
 namespace zol::py {
 
 template <>
 struct BoundClass<primitives::ProductSymbol> : BoundAs<ClassId::kProductSymbol, "ProductSymbol"> {};
-
-template <>
-struct BoundClass<primitives::TokenSymbol> : BoundAs<ClassId::kTokenSymbol, "TokenSymbol"> {};
-
-template <>
-struct BoundClass<context::ApplicationContext> : BoundAs<ClassId::kOperatorContext, "OperatorContext"> {};
 
 // A product symbol given as a ProductSymbol instance (whose text is parsed
 // again) or as a str; parse failures raise ZolCommonError.

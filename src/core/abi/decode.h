@@ -1,0 +1,75 @@
+// The ABI decoder: bytes read back into a token tree against a parameter
+// type, with lenient word rules.
+//
+// Lenient rules (those of the standard's reference decoders in lenient
+// mode): an integer word is read whole whatever width the type declares;
+// an address is the last 20 bytes of its word and fixed bytes the first n,
+// the rest of those words unexamined; a boolean word must have zeros in its
+// first 31 bytes and is true when its last byte is 1 (false for any other
+// last byte); a string needs no padding after its bytes; bytes after the
+// value are ignored.
+//
+// Untrusted input: every offset and length is checked against the input
+// before use, without overflow, and an array length is checked against the
+// bytes its elements' heads would need before anything is added, so no
+// length field can make the decoder allocate more than the input could
+// hold. Recursion follows the parameter type (ours, a few levels deep),
+// never the input.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "abi/token.h"
+#include "base/error.h"
+
+namespace zol::abi {
+
+enum class ParamKind : std::uint8_t { kAddress, kFixedBytes, kUint, kBool, kString, kArray, kTuple };
+
+// ParamType: an ABI type. `width` is the declared bit width of a uint
+// (informational) or the byte length (1..32) of fixed bytes; `components`
+// are a tuple's members or, for an array, its one element type.
+struct ParamType {
+  ParamKind kind = ParamKind::kUint;
+  std::uint16_t width = 256;
+  std::vector<ParamType> components;
+
+  static ParamType uint(std::uint16_t bits) { return {ParamKind::kUint, bits, {}}; }
+  static ParamType address() { return {ParamKind::kAddress, 20, {}}; }
+  static ParamType boolean() { return {ParamKind::kBool, 8, {}}; }
+  static ParamType fixed_bytes(std::uint16_t n) { return {ParamKind::kFixedBytes, n, {}}; }
+  static ParamType string() { return {ParamKind::kString, 0, {}}; }
+  static ParamType array(ParamType element) { return {ParamKind::kArray, 0, {std::move(element)}}; }
+  static ParamType tuple(std::vector<ParamType> members) {
+    return {ParamKind::kTuple, 0, std::move(members)};
+  }
+};
+
+// is_dynamic is true for strings, arrays and tuples holding either.
+bool is_dynamic(const ParamType& type);
+
+// static_size returns the bytes a static type occupies in place (0 for the
+// empty tuple); InternalError for a dynamic type.
+std::size_t static_size(const ParamType& type);
+
+// check_param_type throws InternalError unless `type` nests at most
+// kMaxTokenDepth deep, its fixed bytes hold 1 to 32 bytes, and every array
+// element takes at least one word in place (so a length is bounded by the
+// input). Schemas are checked once, when built.
+void check_param_type(const ParamType& type);
+
+// decode reads `data` as one value of `type`, encoded as a single argument
+// (a dynamic value starts with its offset). The tree's string tokens borrow
+// `data`. Errors (`EthereumAbi`), for the first fault met:
+//   "Buffer too short to read a word at byte P"
+//   "Offset or length word does not fit in 64 bits at byte P"
+//   "Offset or length at byte P points past the end of the input"
+//   "Array at byte P has more elements than the input can hold"
+//   "String at byte P runs past the end of the input"
+//   "Invalid boolean word at byte P"
+// `type` must have passed check_param_type.
+[[nodiscard]] Result<TokenTree> decode(const ParamType& type, std::span<const std::uint8_t> data);
+
+}  // namespace zol::abi

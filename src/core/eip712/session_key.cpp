@@ -1,0 +1,69 @@
+#include "eip712/session_key.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "base/debug_format.h"
+#include "base/internal_error.h"
+#include "base/log.h"
+
+namespace zol::eip712 {
+namespace {
+
+constexpr std::string_view kPersonalPrefix = "\x19" "Ethereum Signed Message:\n";
+constexpr std::string_view kKeyTextLength = "132";  // "0x" + 2 * 65 digits
+
+bool enabled(log::Level level) {
+  const log::LogSink* sink = log::current_sink();
+  return sink != nullptr && sink->enabled(level);
+}
+
+}  // namespace
+
+std::array<std::uint8_t, kSessionKeyMessageBytes> session_key_message(const PublicKey& key) {
+  std::array<std::uint8_t, kSessionKeyMessageBytes> message{};
+  auto out = std::copy(kPersonalPrefix.begin(), kPersonalPrefix.end(), message.begin());
+  out = std::copy(kKeyTextLength.begin(), kKeyTextLength.end(), out);
+  *out++ = '0';
+  *out++ = 'x';
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  for (std::uint8_t b : key.uncompressed) {
+    *out++ = static_cast<std::uint8_t>(kDigits[b >> 4]);
+    *out++ = static_cast<std::uint8_t>(kDigits[b & 0x0F]);
+  }
+  internal_check(out == message.end(), "the session key message fills its 161 bytes");
+  return message;
+}
+
+Digest256 session_key_message_hash(const PublicKey& key) {
+  const auto message = session_key_message(key);
+  if (enabled(log::Level::kTrace))
+    log::trace("Hashing eth prefixes bytes ", debug_byte_list(message));
+  return keccak256(message);
+}
+
+Result<primitives::TraderAddress> recover_wallet_signer(const Digest256& digest,
+                                                        const primitives::Signature& signature) {
+  auto key = recover_public_key(digest, signature);
+  if (!key) return std::unexpected(key.error());
+  return trader_address_of(*key);
+}
+
+Result<primitives::TraderAddress> recover_session_signer(
+    const Digest256& digest, const primitives::Signature& signature,
+    const std::optional<primitives::Signature>& session_key_signature) {
+  auto signing_key = recover_public_key(digest, signature);
+  if (!signing_key) return std::unexpected(signing_key.error());
+  log::debug("initial public key recovered from 1CT intent");
+  if (!session_key_signature) return trader_address_of(*signing_key);
+
+  log::debug("1CT intent was signed by a session key, need to recover the trader address still");
+  auto wallet = recover_public_key(session_key_message_hash(*signing_key), *session_key_signature);
+  if (!wallet) return std::unexpected(wallet.error());
+  const primitives::TraderAddress signer = trader_address_of(*wallet);
+  if (enabled(log::Level::kDebug))
+    log::debug("signer recovered from 1CT intent ", primitives::to_text(signer));
+  return signer;
+}
+
+}  // namespace zol::eip712

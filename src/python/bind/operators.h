@@ -1,0 +1,77 @@
+// Number-protocol slots from C++ functions.
+//
+//   R add(A, B);      ClassBuilder<T>().binary_operator<Py_nb_add, &add>()
+//   R negate(const T&); ClassBuilder<T>().unary_operator<Py_nb_negative, &negate>()
+//
+// CPython calls a binary slot with the operands in source order, whichever
+// operand's class supplied the slot, so one function serves both `x + 1`
+// and `1 + x`: the left operand is converted with A's converter and the
+// right with B's. An operand that does not convert makes the slot answer
+// NotImplemented (Python then tries the other operand and finally raises
+// TypeError), or, with OnMismatch::kRaise, raises the converter's own error
+// as it stands. The result goes through to_py like a method's.
+#pragma once
+
+#include <Python.h>
+
+#include <optional>
+#include <tuple>
+#include <type_traits>
+
+#include "bind/args.h"
+#include "bind/convert.h"
+#include "bind/errors.h"
+#include "bind/function.h"
+
+namespace zol::py {
+
+enum class OnMismatch { kNotImplemented, kRaise };
+
+namespace detail {
+
+template <class P, OnMismatch Policy>
+std::optional<typename ArgTraits<P>::Storage> operand(PyObject* obj) {
+  using Storage = typename ArgTraits<P>::Storage;
+  Converted<Storage> value = Converter<Storage>::from_py(obj);
+  if (value) return std::optional<Storage>(std::move(*value));
+  if constexpr (Policy == OnMismatch::kRaise) raise_conversion_failure(value.error());
+  return std::nullopt;
+}
+
+template <auto Fn, OnMismatch Policy>
+PyObject* binary_slot(PyObject* a, PyObject* b) noexcept {
+  using Args = typename FnTraits<decltype(Fn)>::Args;
+  static_assert(std::tuple_size_v<Args> == 2, "a binary operator takes two operands");
+  using A = std::tuple_element_t<0, Args>;
+  using B = std::tuple_element_t<1, Args>;
+  return guard<PyObject*>(nullptr, [&] {
+    auto left = operand<A, Policy>(a);
+    if (!left) return not_implemented().release();
+    auto right = operand<B, Policy>(b);
+    if (!right) return not_implemented().release();
+    return result_to_py([&]() -> auto {
+             return Fn(ArgTraits<A>::pass(*left), ArgTraits<B>::pass(*right));
+           })
+        .release();
+  });
+}
+
+// pow() passes a third operand; it is accepted and ignored.
+template <auto Fn, OnMismatch Policy>
+PyObject* power_slot(PyObject* a, PyObject* b, PyObject* /*modulo*/) noexcept {
+  return binary_slot<Fn, Policy>(a, b);
+}
+
+template <auto Fn>
+PyObject* unary_slot(PyObject* self) noexcept {
+  using Args = typename FnTraits<decltype(Fn)>::Args;
+  static_assert(std::tuple_size_v<Args> == 1, "a unary operator takes one operand");
+  using A = std::tuple_element_t<0, Args>;
+  return guard<PyObject*>(nullptr, [&] {
+    auto value = operand<A, OnMismatch::kRaise>(self);
+    return result_to_py([&]() -> auto { return Fn(ArgTraits<A>::pass(*value)); }).release();
+  });
+}
+
+}  // namespace detail
+}  // namespace zol::py

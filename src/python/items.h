@@ -1,0 +1,41 @@
+// The Python classes of the items of zol_python.common.state owned by the
+// item model (ItemKind, Item and the records of items/records.h), and the
+// conversion of the epoch's ordinal map. The common item surface every
+// item class shares is in item_surface.h.
+#pragma once
+
+#include "bind/convert.h"
+#include "bind/instance.h"
+#include "items/item.h"
+#include "items/records.h"
+
+namespace zol::py {
+
+template <>
+struct BoundClass<items::ItemKind> : BoundAs<ClassId::kItemKind, "ItemKind"> {};
+template <>
+struct BoundClass<items::Item> : BoundAs<ClassId::kItem, "Item"> {};
+template <>
+struct BoundClass<items::BookOrder> : BoundAs<ClassId::kBookOrder, "BookOrder"> {};
+template <>
+struct BoundClass<items::Stats> : BoundAs<ClassId::kStats, "Stats"> {};
+template <>
+struct BoundClass<items::Signer> : BoundAs<ClassId::kSigner, "Signer"> {};
+template <>
+struct BoundClass<items::Specs> : BoundAs<ClassId::kSpecs, "Specs"> {};
+template <>
+struct BoundClass<items::TradableProduct> : BoundAs<ClassId::kTradableProduct, "TradableProduct"> {};
+template <>
+struct BoundClass<items::EpochMetadata> : BoundAs<ClassId::kEpochMetadata, "EpochMetadata"> {};
+
+// next_book_ordinals: from a dict whose keys convert to product symbols (a
+// ProductSymbol or a str) and whose values are ints in 0..2^64-1; to a new
+// dict from ProductSymbol instances to ints.
+template <>
+struct Converter<items::BookOrdinals> {
+  static constexpr const char* kTypeName = "dict";
+  static Converted<items::BookOrdinals> from_py(PyObject* obj);
+  static Ref to_py(const items::BookOrdinals& ordinals);
+};
+
+}  // namespace zol::py
