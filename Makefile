@@ -1,20 +1,27 @@
 # Entry points:
 #   make run    build the module and run the example program
-#   make test   build everything and run every test (C++ core, then Python)
+#   make test   build everything and run every test (C++ core, then Python,
+#               then a short leak check of the bound classes)
 #   make bench  build and run the benchmarks
+#   make fuzz   build the libFuzzer targets (clang 19) and run each for FUZZ_SECONDS
+#   make test-asan   the Python tests against a module built with ASan and UBSan
+#   make leak-check  the leak check with a million rounds per family
 PYTHON ?= python3
 VENV := .venv
 VPY := $(VENV)/bin/python
 JOBS ?= $(shell nproc)
 CORE_TEST_DIR := build/core-tests
 CORE_BENCH_DIR := build/core-bench
+FUZZ_DIR := build/fuzz
+ASAN_DIR := build/asan
 
-.PHONY: run test test-core test-python bench bench-core bench-python deps venv module clean
+.PHONY: run test test-core test-python bench bench-core bench-python deps venv module clean fuzz \
+        test-leaks leak-check test-asan
 
 run: module
 	$(VPY) examples/state_walkthrough.py
 
-test: test-core test-python
+test: test-core test-python test-leaks
 
 deps:
 	scripts/install_deps.sh
@@ -41,6 +48,44 @@ test-core: venv
 test-python: module
 	$(VPY) -m pytest -q
 
+# scripts/leak_check.py calls every method family of the bound classes, error
+# paths included, LEAK_COUNT times and fails on reference-count drift, Python
+# objects never freed or resident memory growth; make test runs it briefly.
+LEAK_COUNT ?= 1000000
+test-leaks: module
+	$(VPY) scripts/leak_check.py
+
+leak-check: module
+	$(VPY) scripts/leak_check.py --count $(LEAK_COUNT)
+
+# test-asan builds the module and the toolkit's test module with ASan and UBSan
+# (ZOL_SANITIZE, g++) into build/asan/site, leaving .venv's module alone, then
+# runs pytest and the leak check with .venv's interpreter and that directory
+# first on sys.path (PYTHONPATH). The interpreter is not instrumented, so the
+# sanitizer runtimes of the compiler that built the module are preloaded.
+#   ASAN_OPTIONS=detect_leaks=0  the interpreter keeps much of what it
+#       allocated until exit and LeakSanitizer would list all of it; leaks of
+#       ours are the leak check's to find (it checks references and objects
+#       here, and resident memory only without ASan, whose quarantine keeps
+#       freed memory on purpose);
+#   PYTHONMALLOC=malloc  Python objects come from malloc, where ASan sees a
+#       use after free or an overflow, not from the interpreter's pools;
+#   UBSAN_OPTIONS  a stack trace for undefined behaviour, which stops the
+#       process (the module is built with -fno-sanitize-recover).
+ASAN_RUNTIMES = $(shell g++ -print-file-name=libasan.so) $(shell g++ -print-file-name=libubsan.so)
+ASAN_ENV = LD_PRELOAD="$(ASAN_RUNTIMES)" ASAN_OPTIONS=detect_leaks=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 PYTHONMALLOC=malloc \
+  PYTHONPATH=$(abspath $(ASAN_DIR)/site)
+ASAN_LEAK_COUNT ?= 20000
+test-asan: venv
+	$(VPY) -m pip install -q --no-build-isolation --no-deps --upgrade --target $(ASAN_DIR)/site \
+	  -C build-dir=$(ASAN_DIR)/cmake -C cmake.build-type=RelWithDebInfo \
+	  -C cmake.define.CMAKE_CXX_COMPILER=g++ -C cmake.define.ZOL_SANITIZE=ON \
+	  -C cmake.define.ZOL_BUILD_TOOLKIT_PROBE=ON .
+	$(ASAN_ENV) $(VPY) -c 'import zol_python, sys; assert zol_python.__file__.startswith("$(abspath $(ASAN_DIR))"), zol_python.__file__'
+	$(ASAN_ENV) $(VPY) -m pytest -q
+	$(ASAN_ENV) $(VPY) scripts/leak_check.py --no-rss --count $(ASAN_LEAK_COUNT)
+
 bench: bench-core bench-python
 
 # BENCH_FILTER narrows the core run, e.g. make bench-core BENCH_FILTER=Keccak
@@ -53,6 +98,21 @@ bench-core: venv
 
 bench-python: module
 	for b in bench/python/*.py; do $(VPY) $$b || exit 1; done
+
+# Every fuzz/<name>_fuzz.cpp is a target; see fuzz/README.md. FUZZ_TARGETS
+# narrows the run to some names (e.g. FUZZ_TARGETS="decimal keys"); FUZZ_ARGS
+# passes libFuzzer flags (e.g. FUZZ_ARGS=-runs=10000000). clang 19, its
+# libFuzzer runtime and GMP are installed here only, never for make test.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+FUZZ_ARGS ?=
+fuzz: venv
+	scripts/install_deps.sh --fuzz
+	$(VENV)/bin/cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
+	  -DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DZOL_BUILD_PYTHON=OFF -DZOL_BUILD_FUZZ=ON
+	$(VENV)/bin/cmake --build $(FUZZ_DIR) -j $(JOBS)
+	FUZZ_ARGS='$(FUZZ_ARGS)' fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build $(VENV)

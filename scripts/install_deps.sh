@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, skipping those present.
 # Runs as root on Debian 12; elsewhere it only reports what is missing.
+# Optional groups, named as arguments, add the packages of one more target:
+#   --fuzz   clang 19 with its libFuzzer runtime, and GMP (make fuzz)
 set -euo pipefail
 
 packages=(g++ make pkg-config git ca-certificates
           libgtest-dev libgmock-dev libbenchmark-dev libabsl-dev nlohmann-json3-dev
           libsecp256k1-dev libre2-dev libcbor-dev libcrypto++-dev)
+
+for group in "$@"; do
+  case "$group" in
+    --fuzz) packages+=(clang-19 libclang-rt-19-dev libgmp-dev) ;;
+    *) echo "unknown package group: $group" >&2; exit 2 ;;
+  esac
+done
 
 # The interpreter on PATH needs its headers and venv; Debian's own python3
 # gets them from packages, a self-built one already has them.

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "base/debug_format.h"
@@ -141,6 +143,106 @@ std::optional<std::string> read_file(const std::filesystem::path& file, std::str
   return text;
 }
 
+// reader_message keeps the JSON reader's description of a failure without
+// its excerpt of the input ("; last read: '...'"): the excerpt can be the
+// faucet's private key, or megabytes of an unterminated string. What is left
+// is truncated too, as a number token can be as long as the file.
+std::string reader_message(std::string_view what) {
+  constexpr std::string_view kExcerpt = "; last read: ";
+  if (const std::size_t at = what.find(kExcerpt); at != std::string_view::npos)
+    what = what.substr(0, at);
+  return std::string(truncate_for_message(what));
+}
+
+// BoundedDocumentBuilder builds the document from the reader's events and
+// stops the reader as soon as a value lies deeper than
+// kMaxDeploymentJsonDepth or the document holds more than
+// kMaxDeploymentJsonValues values and keys, so a hostile file costs at most
+// those limits, never its whole size in memory. (The reader's own callback
+// form is not used: it scans the whole enclosing object after every
+// object it closes, which is quadratic in an array of objects.)
+class BoundedDocumentBuilder {
+ public:
+  explicit BoundedDocumentBuilder(json& root) : root_(root) {}
+
+  bool null() { return add(json(nullptr)); }
+  bool boolean(bool v) { return add(json(v)); }
+  bool number_integer(json::number_integer_t v) { return add(json(v)); }
+  bool number_unsigned(json::number_unsigned_t v) { return add(json(v)); }
+  bool number_float(json::number_float_t v, const json::string_t&) { return add(json(v)); }
+  bool string(json::string_t& v) { return add(json(std::move(v))); }
+  bool binary(json::binary_t& v) { return add(json(std::move(v))); }
+  bool start_object(std::size_t) { return open(json::value_t::object); }
+  bool start_array(std::size_t) { return open(json::value_t::array); }
+  bool key(json::string_t& k) {
+    if (!admit()) return false;
+    key_ = std::move(k);
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool parse_error(std::size_t, const std::string&, const json::exception& e) {
+    failure_ = reader_message(e.what());
+    return false;
+  }
+
+  // failure describes why the reader stopped.
+  const std::string& failure() const { return failure_; }
+
+ private:
+  // admit counts one more value or key at the current depth.
+  bool admit() {
+    if (open_.size() > std::size_t(kMaxDeploymentJsonDepth)) {
+      failure_ = "nesting deeper than " + std::to_string(kMaxDeploymentJsonDepth) + " levels";
+      return false;
+    }
+    if (++count_ > kMaxDeploymentJsonValues) {
+      failure_ = "more than " + std::to_string(kMaxDeploymentJsonValues) + " JSON values";
+      return false;
+    }
+    return true;
+  }
+
+  // place stores `value` in the innermost open container (the root when
+  // none is open) and returns where it now lives. Only the innermost
+  // container grows, so the pointers in open_ stay valid.
+  json* place(json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    json& parent = *open_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    json& slot = parent[key_];  // a repeated key keeps its last value
+    slot = std::move(value);
+    return &slot;
+  }
+
+  bool add(json value) {
+    if (!admit()) return false;
+    place(std::move(value));
+    return true;
+  }
+  bool open(json::value_t type) {
+    if (!admit()) return false;
+    open_.push_back(place(json(type)));
+    return true;
+  }
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  json& root_;
+  std::vector<json*> open_;  // the open containers, outermost first; borrowed
+  json::string_t key_;       // the key of the next value of an open object
+  std::size_t count_ = 0;
+  std::string failure_;
+};
+
 std::string address_text(const primitives::EthAddress& address) {
   return "0x" + hex_encode(address);
 }
@@ -148,21 +250,15 @@ std::string address_text(const primitives::EthAddress& address) {
 }  // namespace
 
 Result<Deployments> parse_deployments(std::string_view json_text) {
-  bool too_deep = false;
-  const json::parser_callback_t limit_depth = [&too_deep](int depth, json::parse_event_t,
-                                                          json&) {
-    if (depth > kMaxDeploymentJsonDepth) too_deep = true;
-    return true;
-  };
+  // The JSON reader takes a NUL byte for the end of its input and would
+  // accept anything after it. No JSON text holds a raw NUL (inside strings
+  // it must be escaped), so one anywhere means the file is not JSON.
+  if (const std::size_t nul = json_text.find('\0'); nul != std::string_view::npos)
+    return std::unexpected(Error::other("NUL byte at offset " + std::to_string(nul)));
   json document;
-  try {
-    document = json::parse(json_text, limit_depth);
-  } catch (const json::exception& e) {
-    return std::unexpected(Error::other(e.what()));
-  }
-  if (too_deep)
-    return std::unexpected(Error::other("nesting deeper than " +
-                                        std::to_string(kMaxDeploymentJsonDepth) + " levels"));
+  BoundedDocumentBuilder builder(document);
+  if (!json::sax_parse(json_text, &builder, json::input_format_t::json, /*strict=*/true))
+    return std::unexpected(Error::other(builder.failure()));
   if (!document.is_object())
     return std::unexpected(Error::other("expected an object of deployment descriptions"));
   Deployments out;

@@ -57,12 +57,22 @@ using Deployments = std::map<std::string, DeploymentMeta, std::less<>>;
 
 // Deepest nesting of JSON values accepted in the file.
 inline constexpr int kMaxDeploymentJsonDepth = 32;
+// Most JSON values and object keys accepted in the file. A real file holds a
+// few dozen; the limit keeps a hostile one from costing many times its size
+// in memory.
+inline constexpr std::size_t kMaxDeploymentJsonValues = std::size_t(1) << 16;
 // Largest deployment file read, in bytes.
 inline constexpr std::uintmax_t kMaxDeploymentFileBytes = 16u << 20;
 
 // parse_deployments reads the whole file text. Errors are `Other` errors
-// whose text describes the first problem found (not valid JSON, nested too
-// deeply, a missing or mistyped field, a malformed address).
+// whose text describes the first problem found:
+//   not valid JSON: "NUL byte at offset N" for a NUL anywhere (also after a
+//     complete document), otherwise the JSON reader's description without
+//     its excerpt of the input;
+//   "nesting deeper than 32 levels" (kMaxDeploymentJsonDepth) and "more than
+//     65536 JSON values" (kMaxDeploymentJsonValues), found while reading,
+//     before the rest of the text is looked at;
+//   a missing or mistyped field, a malformed address.
 [[nodiscard]] Result<Deployments> parse_deployments(std::string_view json_text);
 
 // load_deployment reads `file`, parses it and returns the description named

@@ -77,9 +77,24 @@ ProductSymbol pack_product_symbol(const ProductSymbolParts& parts);
 // "Expected a trailing product char".
 [[nodiscard]] Result<std::string> unpack_product_symbol(const ProductSymbol& symbol);
 
-// product_symbol_parts unpacks and parses again; symbols built by parsing or
-// by a validated key decoder always pass, so a failure throws InternalError
-// "Unpacking bytes from a ProductSymbol should never fail".
+// product_symbol_parts unpacks the symbol and parses its text again;
+// is_perpetual and is_future answer from those parts. When the text does not
+// parse they throw InternalError "Unpacking bytes from a ProductSymbol should
+// never fail". Despite that message, it happens:
+//   - for parsed symbols whose underlying packs to no code ("PX", "0P",
+//     "00P"): they hold the kind code alone and unpack to "P", too short to
+//     parse; every other parsed symbol passes;
+//   - for symbols from the key decoders (PositionKey, BookOrderKey,
+//     PriceKey), which check only that the bytes unpack: the kind code "P"
+//     alone, six codes (a five-character underlying), or a future whose
+//     quarter byte is 0x80 or more (not ASCII), is "F" (the text ends in
+//     "FF"), or is "P" after a four-character underlying.
+// Parsing the text again also decides the product by the last "F" or "P",
+// so a decoded future whose quarter byte is "P" and whose underlying has at
+// most three characters reads as a perpetual with an underlying ending in
+// "F" ("ETHF" + "P" is the perpetual on "ETHF"). The unpacked text is the
+// same either way. Text, debug form and short text (below) only unpack, so
+// they work for every symbol that unpacks.
 ProductSymbolParts product_symbol_parts(const ProductSymbol& symbol);
 bool is_perpetual(const ProductSymbol& symbol);
 bool is_future(const ProductSymbol& symbol);

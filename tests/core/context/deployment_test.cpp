@@ -23,6 +23,13 @@ std::string description(const std::string& extra = "", const std::string& chain_
          R"( "chainId": )" + chain_id + R"(, "ethRpcUrl": "http://localhost:8545")" + extra + "}";
 }
 
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 std::string file_of(const std::string& name, const std::string& body) {
   return "{\"" + name + "\": " + body + "}";
 }
@@ -116,6 +123,24 @@ TEST(ParseDeployments, Rejections) {
       {"nested too deeply",
        "{\"x\": " + std::string(40, '[') + std::string(40, ']') + "}",
        "nesting deeper than 32 levels"},
+      {"deepest nesting accepted",
+       "{\"x\": " + std::string(32, '[') + std::string(32, ']') + "}",
+       "deployment \"x\" must be an object"},
+      {"one level deeper", "{\"x\": " + std::string(33, '[') + std::string(33, ']') + "}",
+       "nesting deeper than 32 levels"},
+      // The depth is checked while reading: what follows the deep part is
+      // never looked at, so it is the depth that is reported.
+      {"too deep, then not JSON", "{\"x\": " + std::string(40, '[') + "garbage",
+       "nesting deeper than 32 levels"},
+      // The top object, the key "x" and the array count as three values.
+      {"most values accepted", "{\"x\": [" + repeated("{},", 65532) + "{}]}",
+       "deployment \"x\" must be an object"},
+      {"one value more", "{\"x\": [" + repeated("0,", 65533) + "0]}",
+       "more than 65536 JSON values"},
+      {"NUL after a complete document", file_of("x", description()) + std::string("\0{}", 3),
+       "NUL byte at offset " + std::to_string(file_of("x", description()).size())},
+      {"NUL as the last byte", "{}" + std::string(1, '\0'), "NUL byte at offset 2"},
+      {"NUL inside a string", std::string("{\"x\0\": 1}", 9), "NUL byte at offset 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -129,12 +154,45 @@ TEST(ParseDeployments, Rejections) {
 }
 
 TEST(ParseDeployments, TheSecretNeverEntersAMessage) {
-  const std::string bad_secret = std::string(kSecret).substr(0, 62) + "zz";
-  auto r = parse_deployments(file_of(
-      "x", description(std::string(R"(, "faucet": {"address": "0x0000000000000000000000000000000000000001", "privateKey": ")") +
-                       bad_secret + "\"}")));
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().message().find(bad_secret.substr(0, 20)), std::string::npos);
+  const auto with_key = [](const std::string& key_text) {
+    return file_of("x", description(std::string(R"(, "faucet": {"address": "0x0000000000000000000000000000000000000001", "privateKey": ")") +
+                                    key_text + "\"}"));
+  };
+  struct Case {
+    std::string label;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"not 64 hex digits", with_key(std::string(kSecret).substr(0, 62) + "zz")},
+      // The JSON reader's own message quotes the token it failed on.
+      {"not JSON inside the key", with_key(std::string(kSecret) + "\x01")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto r = parse_deployments(c.text);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message().find(std::string(kSecret).substr(0, 20)), std::string::npos)
+        << r.error().message();
+  }
+}
+
+TEST(ParseDeployments, MessagesStayShortWhateverTheInput) {
+  const std::string huge(1 << 20, '7');
+  struct Case {
+    std::string label;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"unterminated string", "{\"x\": \"" + huge},
+      {"number too large for a double", "{\"x\": " + huge + "e999999}"},
+      {"huge deployment name", "{\"" + huge + "\": 1}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto r = parse_deployments(c.text);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_LE(r.error().message().size(), 2 * kMaxQuotedInput) << r.error().message();
+  }
 }
 
 // A scratch directory removed at the end of the test.

@@ -189,6 +189,41 @@ TEST(KeyCodec, AnyBytesAfterSixAreTheInsuranceFund) {
   EXPECT_EQ(decode_key<InsuranceFundKey>(word).value(), InsuranceFundKey{});
 }
 
+// The decoders check only that the symbol bytes unpack, so they accept
+// symbols whose text does not parse again; the key round-trips, and reading
+// the symbol's product is the internal failure.
+TEST(KeyCodec, SymbolsThatUnpackButDoNotParseDecode) {
+  struct Case {
+    std::string label;
+    std::array<std::uint8_t, 6> symbol;
+  };
+  const Case cases[] = {
+      {"the kind code alone", {0x10, 0, 0, 0, 0, 0}},               // "P"
+      {"six codes", {0x41, 0x0c, 0x52, 0x20, 0, 0}},                // "ABCDEP"
+      {"quarter byte 0x80", {0x85, 0x22, 0x03, 0x00, 0x80, 0x00}},  // "ETHF" + U+0080
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto check = [&c](auto decoded, std::uint8_t kind) {
+      ASSERT_TRUE(decoded.has_value()) << decoded.error().message();
+      const H256 word = encode_key(*decoded);
+      EXPECT_EQ(word.bytes[0], kind);
+      EXPECT_TRUE(std::equal(c.symbol.begin(), c.symbol.end(), word.bytes.begin() + 1));
+      EXPECT_THROW((void)primitives::is_perpetual(decoded->symbol), InternalError);
+      EXPECT_THROW((void)primitives::is_future(decoded->symbol), InternalError);
+    };
+    const auto with_kind = [&c](std::uint8_t kind) {
+      H256 word;
+      word.bytes[0] = kind;
+      std::copy(c.symbol.begin(), c.symbol.end(), word.bytes.begin() + 1);
+      return word;
+    };
+    check(decode_key<PositionKey>(with_kind(3)), 3);
+    check(decode_key<BookOrderKey>(with_kind(4)), 4);
+    check(decode_key<PriceKey>(with_kind(5)), 5);
+  }
+}
+
 TEST(KeyCodec, EmptySymbolBytesAreABrokenInvariant) {
   EXPECT_THROW((void)decode_key<BookOrderKey>(word_of({4})), InternalError);
 }

@@ -133,6 +133,69 @@ TEST(ProductSymbol, UnpackingReadsAllSixCodesAndAnyQuarterByte) {
   EXPECT_THROW((void)is_future(future), InternalError);
 }
 
+// packed_codes returns the packed form of 5-bit `codes` (first code in the
+// lowest bits) with `quarter` in byte 4, written from the layout rather than
+// by the packer.
+Packed packed_codes(std::initializer_list<unsigned> codes, std::uint8_t quarter = 0) {
+  std::uint32_t n = 0;
+  unsigned shift = 0;
+  for (unsigned code : codes) {
+    n |= code << shift;
+    shift += 5;
+  }
+  return {std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(n >> 16), std::uint8_t(n >> 24),
+          quarter, 0};
+}
+
+// These symbols unpack, but their text does not parse again, so reading
+// their product is the internal failure. Parsing produces some of them; the
+// key decoders accept all of them, as they only check that bytes unpack.
+TEST(ProductSymbol, SymbolsWhoseTextDoesNotParseAgain) {
+  constexpr unsigned A = 1, B = 2, C = 3, D = 4, E = 5, F = 6, H = 8, P = 16, T = 20;
+  struct Case {
+    std::string label;
+    ProductSymbol symbol;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"parsed PX", parse_product_symbol("PX").value(), "P"},
+      {"parsed 0P", parse_product_symbol("0P").value(), "P"},
+      {"parsed 00P", parse_product_symbol("00P").value(), "P"},
+      {"the kind code alone", ProductSymbol{packed_codes({P})}, "P"},
+      {"six codes", ProductSymbol{packed_codes({A, B, C, D, E, P})}, "ABCDEP"},
+      {"quarter byte 0x80", ProductSymbol{packed_codes({E, T, H, F}, 0x80)}, "ETHF\xc2\x80"},
+      {"quarter byte 0xff", ProductSymbol{packed_codes({E, T, H, F}, 0xff)}, "ETHF\xc3\xbf"},
+      {"quarter letter F", ProductSymbol{packed_codes({E, T, H, F}, 'F')}, "ETHFF"},
+      {"quarter letter P after four characters", ProductSymbol{packed_codes({A, B, C, D, F}, 'P')},
+       "ABCDFP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(unpack_product_symbol(c.symbol).value(), c.text);
+    EXPECT_EQ(debug_form(c.symbol), "ProductSymbol(\"" + c.text + "\")");
+    EXPECT_EQ(short_text_of(product_symbol_short_text(c.symbol)), c.text);
+    for (const auto& read : {+[](const ProductSymbol& s) { (void)is_perpetual(s); },
+                             +[](const ProductSymbol& s) { (void)is_future(s); },
+                             +[](const ProductSymbol& s) { (void)product_symbol_parts(s); }}) {
+      try {
+        read(c.symbol);
+        ADD_FAILURE() << "no throw";
+      } catch (const InternalError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unpacking bytes from a ProductSymbol should never fail");
+      }
+    }
+  }
+}
+
+// Parsing the text again picks the product by the last "F" or "P", so a
+// future whose quarter letter is "P" reads as a perpetual.
+TEST(ProductSymbol, QuarterLetterPReadsAsAPerpetual) {
+  const ProductSymbol symbol{packed_codes({5, 20, 8, 6}, 'P')};  // E T H F, quarter P
+  EXPECT_EQ(unpack_product_symbol(symbol).value(), "ETHFP");
+  EXPECT_TRUE(is_perpetual(symbol));
+  EXPECT_EQ(underlying_text(product_symbol_parts(symbol).underlying), "ETHF");
+}
+
 TEST(ProductSymbol, ShortTextIsTheText) {
   const Bytes32 word = product_symbol_short_text(parse_product_symbol("ETHFH").value());
   EXPECT_EQ(short_text_of(word), "ETHFH");

@@ -1,0 +1,324 @@
+// The sparse Merkle tree: random writes and deletes against a naive model,
+// proofs replayed by an independent verifier, and corrupted stores.
+//
+// The model is a map from key to value word; its root is computed from the
+// definition of the full 256-level tree (every node the merge of its two
+// children, an empty subtree zero). After every write the tree's root must
+// equal it, every key must read back its value, and the store must hold
+// exactly one leaf entry per key and 2n - 1 branch entries. Proofs for any
+// subset of keys (present, absent or repeated) are built, compiled, and run
+// by a verifier written here from the instruction table; the verifier
+// checks that every merge joins siblings, and must end on the root.
+// A copied tree must not share its store with the original. Finally the
+// store may be corrupted; reads, writes and proofs must then fail with an
+// error (or the internal failure for a cycle), never crash or hang.
+//
+// The reference functions are not instrumented for coverage: their
+// comparisons would slow the run and steer the fuzzer toward the model
+// rather than the tree.
+//
+// Input: the number of keys and how each is made (from input bytes, or as a
+// near neighbour of the previous key), then operations until the input ends.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "base/h256.h"
+#include "base/keccak.h"
+#include "fuzz_check.h"
+#include "smt/compile.h"
+#include "smt/proof_record.h"
+#include "smt/tree.h"
+
+namespace fuzz_tree {
+
+// Value: 0 is the empty value; any other number has a non-zero word.
+struct Value {
+  std::uint64_t n = 0;
+};
+
+zol::H256 value_word(const Value& v) {
+  if (v.n == 0) return zol::H256{};
+  std::uint8_t raw[8];
+  std::memcpy(raw, &v.n, sizeof raw);
+  return zol::H256{zol::keccak256(raw)};
+}
+
+}  // namespace fuzz_tree
+
+namespace {
+
+using fuzz_tree::Value;
+using zol::H256;
+using zol::fuzz::require;
+using Tree = zol::smt::SparseMerkleTree<Value>;
+using Model = std::map<H256, H256>;  // key -> non-zero value word
+
+[[clang::no_sanitize("coverage")]] H256 hash64(const H256& a, const H256& b) {
+  std::array<std::uint8_t, 64> buffer;
+  std::copy(a.bytes.begin(), a.bytes.end(), buffer.begin());
+  std::copy(b.bytes.begin(), b.bytes.end(), buffer.begin() + 32);
+  return H256{zol::keccak256(buffer)};
+}
+
+[[clang::no_sanitize("coverage")]] H256 leaf_word(const H256& key, const H256& value) {
+  return value.is_zero() ? H256{} : hash64(key, value);
+}
+
+[[clang::no_sanitize("coverage")]] H256 merge_words(const H256& left, const H256& right) {
+  if (left.is_zero()) return right;
+  if (right.is_zero()) return left;
+  return hash64(left, right);
+}
+
+[[clang::no_sanitize("coverage")]] bool bit(const H256& w, int i) {
+  return (w.bytes[std::size_t(i / 8)] >> (i % 8)) & 1;
+}
+
+// subtree_root returns the node at `height` over `entries`, which are in
+// tree order and agree on every bit above `height`, by the definition: the
+// merge of the nodes over the entries whose bit `height` is 0 and 1.
+[[clang::no_sanitize("coverage")]] H256 subtree_root(std::span<const std::pair<H256, H256>> entries,
+                                                    int height) {
+  if (entries.empty()) return H256{};
+  if (height < 0) return leaf_word(entries[0].first, entries[0].second);
+  const auto split = std::partition_point(
+      entries.begin(), entries.end(), [height](const auto& e) { return !bit(e.first, height); });
+  const auto left = std::size_t(split - entries.begin());
+  return merge_words(subtree_root(entries.first(left), height - 1),
+                     subtree_root(entries.subspan(left), height - 1));
+}
+
+[[clang::no_sanitize("coverage")]] H256 model_root(const Model& model) {
+  // The map orders keys as the tree does (byte 31 most significant).
+  const std::vector<std::pair<H256, H256>> entries(model.begin(), model.end());
+  return subtree_root(entries, 255);
+}
+
+// parent_of clears every bit at or below `height`.
+[[clang::no_sanitize("coverage")]] H256 parent_of(H256 w, int height) {
+  for (int i = 0; i <= height; ++i) w.bytes[std::size_t(i / 8)] &= std::uint8_t(~(1u << (i % 8)));
+  return w;
+}
+
+// verify runs a compiled program over the (key, value word) pairs and
+// returns the root, or nullopt for a program that is malformed, merges
+// nodes that are not siblings, leaves pairs unused or ends with other than
+// one entry.
+[[clang::no_sanitize("coverage")]] std::optional<H256> verify(
+    std::span<const std::uint8_t> program, std::vector<std::pair<H256, H256>> leaves) {
+  std::sort(leaves.begin(), leaves.end());
+  leaves.erase(std::unique(leaves.begin(), leaves.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; }),
+               leaves.end());
+  struct Entry {
+    H256 position;
+    H256 node;
+  };
+  std::vector<Entry> stack;
+  std::size_t next = 0;
+  for (std::size_t pc = 0; pc < program.size();) {
+    switch (program[pc++]) {
+      case 0x4C: {  // L
+        if (next == leaves.size()) return std::nullopt;
+        const auto& [key, value] = leaves[next++];
+        stack.push_back({key, leaf_word(key, value)});
+        break;
+      }
+      case 0x50: {  // P h s
+        if (program.size() - pc < 33 || stack.empty()) return std::nullopt;
+        const int h = program[pc];
+        H256 sibling;
+        std::copy_n(program.begin() + std::ptrdiff_t(pc) + 1, 32, sibling.bytes.begin());
+        pc += 33;
+        Entry& e = stack.back();
+        e.node = bit(e.position, h) ? merge_words(sibling, e.node) : merge_words(e.node, sibling);
+        e.position = h == 255 ? H256{} : parent_of(e.position, h);
+        break;
+      }
+      case 0x48: {  // H h
+        if (pc == program.size() || stack.size() < 2) return std::nullopt;
+        const int h = program[pc++];
+        const Entry right = stack.back();
+        stack.pop_back();
+        Entry& left = stack.back();
+        if (bit(left.position, h) || !bit(right.position, h) ||
+            parent_of(left.position, h) != parent_of(right.position, h))
+          return std::nullopt;
+        left.node = merge_words(left.node, right.node);
+        left.position = parent_of(left.position, h);
+        break;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+  if (stack.size() != 1 || next != leaves.size()) return std::nullopt;
+  return stack[0].node;
+}
+
+H256 word_from(FuzzedDataProvider& input) {
+  H256 w;
+  const auto bytes = input.ConsumeBytes<std::uint8_t>(32);
+  std::copy(bytes.begin(), bytes.end(), w.bytes.begin());
+  return w;
+}
+
+std::vector<H256> make_keys(FuzzedDataProvider& input) {
+  const auto count = input.ConsumeIntegralInRange<std::size_t>(1, 16);
+  std::vector<H256> keys;
+  while (keys.size() < count && input.remaining_bytes() > 0) {
+    H256 key = keys.empty() ? H256{} : keys.back();
+    switch (input.ConsumeIntegralInRange<int>(0, 3)) {
+      case 0:  // any word
+        key = word_from(input);
+        break;
+      case 1: {  // one bit away from the previous key: a fork at that height
+        const auto b = input.ConsumeIntegral<std::uint8_t>();
+        key.bytes[b / 8] ^= std::uint8_t(1u << (b % 8));
+        break;
+      }
+      case 2:  // the previous key with a different low byte
+        key.bytes[0] = input.ConsumeIntegral<std::uint8_t>();
+        break;
+      default:  // the previous key with a different high byte
+        key.bytes[31] = input.ConsumeIntegral<std::uint8_t>();
+        break;
+    }
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+void check_against_model(const Tree& tree, const Model& model, const std::vector<H256>& keys) {
+  require(tree.root() == model_root(model), "the root is the full tree's root");
+  for (const H256& key : keys) {
+    const auto read = tree.get(key);
+    require(read.has_value(), "reads of a sound store succeed");
+    const auto it = model.find(key);
+    require(fuzz_tree::value_word(*read) == (it == model.end() ? H256{} : it->second),
+            "every key reads back its value");
+  }
+  const std::size_t n = model.size();
+  require(tree.store().leaf_count().value() == n, "one leaf entry per key");
+  require(tree.store().branch_count().value() == (n == 0 ? 0 : 2 * n - 1),
+          "one Single per key and one Pair per fork");
+}
+
+void check_proof(const Tree& tree, const Model& model, const std::vector<H256>& keys,
+                 std::uint32_t mask, bool repeat) {
+  std::vector<H256> chosen;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (mask >> i & 1) chosen.push_back(keys[i]);
+  if (chosen.empty()) return;
+  if (repeat) chosen.push_back(chosen.front());
+  std::vector<std::pair<H256, H256>> leaves;
+  for (const H256& key : chosen) {
+    const auto it = model.find(key);
+    leaves.emplace_back(key, it == model.end() ? H256{} : it->second);
+  }
+  const auto record = tree.merkle_proof(chosen);
+  require(record.has_value(), "a proof of a sound store is built");
+  // The caller's order does not matter.
+  std::vector<H256> reversed(chosen.rbegin(), chosen.rend());
+  require(tree.merkle_proof(reversed).value() == *record, "the proof ignores the keys' order");
+  const auto compiled = zol::smt::compile(*record, leaves);
+  require(compiled.has_value(), "a proof record compiles");
+  const std::optional<H256> root = verify(compiled->program, leaves);
+  require(root.has_value(), "the verifier runs the program");
+  require(*root == tree.root(), "the program recomputes the root");
+}
+
+// corrupt damages the store in one of four ways and runs every operation
+// on it: each must return an error or throw the internal failure.
+void corrupt_and_use(Tree& tree, const std::vector<H256>& keys, FuzzedDataProvider& input) {
+  auto branches = tree.store().branch_entries().value();
+  auto leaves = tree.store().leaf_entries().value();
+  if (branches.empty()) return;
+  std::sort(branches.begin(), branches.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto& [word, branch] =
+      branches[input.ConsumeIntegralInRange<std::size_t>(0, branches.size() - 1)];
+  switch (input.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0:
+      (void)tree.store().remove_branch(word);
+      break;
+    case 1:
+      if (!leaves.empty()) (void)tree.store().remove_leaf(leaves.front().first);
+      break;
+    case 2: {  // a Pair whose child is the node itself: a cycle
+      zol::smt::BranchNode looped = branch;
+      looped.node_type = zol::smt::Pair{word, word};
+      (void)tree.store().insert_branch(word, looped);
+      break;
+    }
+    default: {  // a branch whose fork height or key lies
+      zol::smt::BranchNode wrong = branch;
+      wrong.fork_height = input.ConsumeIntegral<std::uint8_t>();
+      wrong.key = word_from(input);
+      (void)tree.store().insert_branch(word, wrong);
+      break;
+    }
+  }
+  const auto use = [](auto&& operation) {
+    const auto failure = zol::fuzz::internal_error_of(operation);
+    (void)failure;  // an error value, a result or the internal failure: all allowed
+  };
+  for (const H256& key : keys) use([&] { (void)tree.get(key); });
+  use([&] { (void)tree.merkle_proof(keys); });
+  use([&] { (void)tree.update(keys.front(), Value{1}); });
+  use([&] { (void)tree.update(keys.back(), Value{}); });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  const std::vector<H256> keys = make_keys(input);
+  if (keys.empty()) return 0;
+  Tree tree;
+  Model model;
+  check_against_model(tree, model, keys);
+
+  // A bounded number of operations per input keeps each run short; longer
+  // histories come from the fuzzer combining inputs.
+  constexpr int kMaxOperations = 64;
+  for (int done = 0; done < kMaxOperations && input.remaining_bytes() > 0; ++done) {
+    const auto op = input.ConsumeIntegralInRange<int>(0, 9);
+    if (op <= 5) {  // write or delete
+      const H256& key = keys[input.ConsumeIntegralInRange<std::size_t>(0, keys.size() - 1)];
+      const Value value{input.ConsumeIntegralInRange<std::uint64_t>(0, 3)};
+      const auto root = tree.update(key, value);
+      require(root.has_value(), "writes to a sound store succeed");
+      if (value.n == 0) {
+        model.erase(key);
+      } else {
+        model[key] = fuzz_tree::value_word(value);
+      }
+      require(*root == tree.root(), "update returns the new root");
+      check_against_model(tree, model, keys);
+    } else if (op <= 7) {
+      const auto mask = input.ConsumeIntegral<std::uint32_t>();
+      check_proof(tree, model, keys, mask, op == 7);
+    } else if (op == 8) {
+      // A copy shares nothing: writing to it leaves the original alone.
+      Tree copy = tree.deep_copy();
+      const H256& key = keys[input.ConsumeIntegralInRange<std::size_t>(0, keys.size() - 1)];
+      const Value value{input.ConsumeIntegralInRange<std::uint64_t>(0, 3)};
+      (void)copy.update(key, value).value();
+      check_against_model(tree, model, keys);
+    } else {
+      corrupt_and_use(tree, keys, input);
+      return 0;
+    }
+  }
+  return 0;
+}
