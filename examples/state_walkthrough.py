@@ -6,13 +6,22 @@
    verified-state keys, which are the tree words that address the state.
 3. Tree words: where the paths of those keys part in the sparse Merkle tree
    (fork heights) and which node covers a key one level up (parent path).
+4. The state tree: traders, strategies, positions and prices written under
+   their keys (each item's leaf is Keccak-256 of its ABI encoding), the root
+   after each group of writes, and a Merkle proof of two present keys and one
+   absent key, checked by the small verifier below as a follower would.
 
 Run with: make run
 """
 import pickle
 
+from Crypto.Hash import keccak
+
 from zol_python.common import ProductSymbol
-from zol_python.common.state.keys import StrategyKey, TraderKey
+from zol_python.common.accounting import MarkPriceMetadata
+from zol_python.common.enums import PositionSide
+from zol_python.common.state import Position, Price, QuenteralSMT, Strategy, Trader
+from zol_python.common.state.keys import PriceKey, StrategyKey, TraderKey
 from zol_python.decimal import Decimal
 from zol_python.h256 import H256
 
@@ -56,9 +65,118 @@ def tree_words(words):
     print(f"zero word is_zero: {H256.zero().is_zero()}")
 
 
+# --- a verifier, written from the proof format alone ------------------------
+
+ZERO = bytes(32)
+
+
+def keccak256(data):
+    return keccak.new(digest_bits=256, data=data).digest()
+
+
+def hash_leaf(key, value):
+    return ZERO if value == ZERO else keccak256(key + value)
+
+
+def merge(left, right):
+    if left == ZERO:
+        return right
+    if right == ZERO:
+        return left
+    return keccak256(left + right)
+
+
+def bit(word, i):
+    return (word[i // 8] >> (i % 8)) & 1
+
+
+def parent_path(word, height):
+    """The word with bits 0..height cleared (all of them at height 255)."""
+    if height == 255:
+        return ZERO
+    n = int.from_bytes(word, "little") >> (height + 1) << (height + 1)
+    return n.to_bytes(32, "little")
+
+
+def verify(program, leaves, root):
+    """Replays `program` over (key, value word) pairs; True when it yields `root`.
+
+    L pushes a leaf; P h s merges the top with the sibling word s at height
+    h; H h merges the two top entries. Keys go in tree order: the word read
+    as a little-endian number."""
+    pairs = sorted(leaves, key=lambda kv: int.from_bytes(kv[0], "little"))
+    stack, pc = [], 0
+    while pc < len(program):
+        op, pc = program[pc], pc + 1
+        if op == ord("L"):
+            key, value = pairs.pop(0)
+            stack.append((key, hash_leaf(key, value)))
+        elif op == ord("P"):
+            h, sibling, pc = program[pc], program[pc + 1:pc + 33], pc + 33
+            key, node = stack.pop()
+            stack.append((parent_path(key, h),
+                          merge(sibling, node) if bit(key, h) else merge(node, sibling)))
+        elif op == ord("H"):
+            h, pc = program[pc], pc + 1
+            _, right = stack.pop()
+            key, left = stack.pop()
+            stack.append((parent_path(key, h), merge(left, right)))
+        else:
+            return False
+    return not pairs and len(stack) == 1 and stack[0][1] == root
+
+
+def value_word(item):
+    """The leaf value of an item: Keccak-256 of its ABI encoding; zero if absent."""
+    return ZERO if item is None else keccak256(item.abi_encoded_value())
+
+
+def state_tree():
+    print("\n== state tree")
+    tree = QuenteralSMT()
+    traders = [("0x00" + f"{n:02x}" * 20, Trader(f"{n}00.5", 0, "0x" + "00" * 20, n % 2 == 0))
+               for n in (0x11, 0x22, 0x33)]
+    for address, trader in traders:
+        tree.store_trader(TraderKey(address), trader)
+    print(f"root after {len(traders)} traders:        {tree.root()}")
+
+    main = StrategyKey.generate_strategy_id_hash("main")
+    for address, _ in traders:
+        tree.store_strategy(StrategyKey(address, main), Strategy("main"))
+    print(f"root after their strategies: {tree.root()}")
+
+    for i, (address, _) in enumerate(traders):
+        key = StrategyKey(address, main).as_position_key(ProductSymbol("ETHP"))
+        tree.store_position(key, Position(PositionSide.Long, f"0.{i + 1}", "2315.44"))
+    print(f"root after their positions:  {tree.root()}")
+
+    for symbol, index in (("ETHP", "2315.4478912"), ("BTCP", "97012.5")):
+        key = PriceKey(symbol, "0x" + "ee" * 25)
+        tree.store_price(key, Price(index, MarkPriceMetadata.Ema("0.5"), 1, 1700000000))
+    print(f"root after two prices:       {tree.root()}")
+    # Listings come in no defined order; sort for a stable printout.
+    for key, position in sorted(tree.all_positions_for_symbol("ETHP")):
+        print(f"  ETHP position {key.trader_address}: {position.balance} long")
+
+    present = [TraderKey(traders[0][0]), PriceKey("BTCP", "0x" + "ee" * 25)]
+    absent = TraderKey("0x00" + "99" * 20)
+    words = [k.encode_key() for k in present + [absent]]
+    proof = tree.merkle_proof(words).as_bytes()
+    print(f"proof of 2 present and 1 absent key: {len(proof)} bytes")
+
+    leaves = [(present[0].encode_key().as_bytes(), value_word(tree.trader(present[0]))),
+              (present[1].encode_key().as_bytes(), value_word(tree.price(present[1]))),
+              (absent.encode_key().as_bytes(), value_word(tree.trader(absent)))]
+    root = tree.root().as_bytes()
+    print(f"verifier replays the proof to the root: {verify(proof, leaves, root)}")
+    forged = [(leaves[0][0], value_word(Trader.default()))] + leaves[1:]
+    print(f"with a forged trader it does not:       {not verify(proof, forged, root)}")
+
+
 def main():
     amounts()
     tree_words(keys())
+    state_tree()
 
 
 if __name__ == "__main__":

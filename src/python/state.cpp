@@ -358,7 +358,8 @@ void register_insurance_fund_contribution(Module& module) {
 void register_state(Module& module) {
   register_item_kind(module);
   register_item(module);
-  // TradableProductParameters, QuenteralSMT and MerkleProof register here.
+  // TradableProductParameters registers here.
+  register_state_tree(module);
   register_balance(module);
   register_trader(module);
   register_strategy(module);

@@ -16,4 +16,7 @@ void register_specs_item(Module& module);
 void register_tradable_product(Module& module);
 void register_epoch_metadata(Module& module);
 
+// state_tree.cpp: QuenteralSMT, then MerkleProof
+void register_state_tree(Module& module);
+
 }  // namespace zol::py

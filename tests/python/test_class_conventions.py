@@ -55,6 +55,8 @@ SAMPLES = {
     "Specs": lambda: state.Specs("(Perpetual)"),
     "TradableProduct": lambda: state.TradableProduct(),
     "EpochMetadata": lambda: state.EpochMetadata(1, {"ETHP": 3}),
+    "QuenteralSMT": lambda: state.QuenteralSMT(),
+    "MerkleProof": lambda: state.QuenteralSMT().merkle_proof([]),
     "StrategyUpdateKind": lambda: transactions.StrategyUpdateKind.Deposit,
     "InsuranceFundUpdateKind": lambda: transactions.InsuranceFundUpdateKind.Withdraw,
     "TraderUpdateKind": lambda: transactions.TraderUpdateKind.Profile,
@@ -142,7 +144,11 @@ def test_instances_follow_the_shared_protocols(module, cls):
         assert obj == make()
     if "__deepcopy__" in vars(cls):
         twin = copy.deepcopy(obj)
-        assert twin == obj and twin is not obj
+        # A class without equality of its own (QuenteralSMT) compares by
+        # identity; its copies are checked by content in its own tests.
+        assert twin is not obj and type(twin) is cls
+        if "__eq__" in vars(cls):
+            assert twin == obj
         with pytest.raises(TypeError, match="^argument '_memo': "):
             obj.__deepcopy__([])
     if cls.__hash__ is not None and "__eq__" in vars(cls):

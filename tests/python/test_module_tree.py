@@ -47,7 +47,12 @@ def test_all_lists_exactly_the_members_in_registration_order():
     assert zol_python.h256.__all__ == ["H256", "H256Error"]
     assert zol_python.decimal.__all__ == ["Decimal", "DecimalError"]
     assert zol_python.common.requests.__all__[-1] == "intents"
-    assert zol_python.common.state.__all__[-1] == "keys"
+    # TradableProductParameters joins after Item with the product-specs area.
+    assert zol_python.common.state.__all__ == [
+        "ItemKind", "Item", "QuenteralSMT", "MerkleProof", "Balance", "Trader", "Strategy",
+        "Position", "BookOrder", "Price", "InsuranceFund", "Stats", "Signer", "Specs",
+        "TradableProduct", "InsuranceFundContribution", "EpochMetadata", "keys",
+    ]
     for module in map(reach, SUBMODULES):
         for name in getattr(module, "__all__", []):
             assert hasattr(module, name)

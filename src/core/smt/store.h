@@ -155,6 +155,16 @@ class ConcurrentStore {
     });
   }
 
+  // for_each_leaf calls `f(key, value)` for every leaf entry under the
+  // leaves read lock, in no defined order, so a caller can copy out only the
+  // entries it wants. `f` must not call back into the store.
+  template <class F>
+  [[nodiscard]] TreeResult<void> for_each_leaf(F&& f) const {
+    return leaves_.read([&](const LeafMap& map) {
+      for (const auto& entry : map) f(entry.second.key, entry.second.value);
+    });
+  }
+
   // Entry counts, each read under its map's lock.
   [[nodiscard]] TreeResult<std::size_t> branch_count() const {
     return branches_.read([](const BranchMap& map) { return map.size(); });

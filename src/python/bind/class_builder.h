@@ -178,8 +178,12 @@ class ClassBuilder {
     if (!has_constructor_) slot(Py_tp_new, reinterpret_cast<void*>(&detail::no_constructor));
     PyTypeObject* type = detail::create_type(storage_, BoundClass<T>::kName, BoundClass<T>::kId,
                                              Layout<T>::kBasicSize, module);
-    for (const EnumVariant<T>& v : EnumTable<T>::variants)
-      detail::set_class_attribute(type, v.name, make_instance<T>(type, v.value));
+    // Only enumerations have variants, and they are copyable values; a
+    // record that cannot be copied implicitly (the tree) has none.
+    if constexpr (std::is_copy_constructible_v<T>) {
+      for (const EnumVariant<T>& v : EnumTable<T>::variants)
+        detail::set_class_attribute(type, v.name, make_instance<T>(type, v.value));
+    }
     return type;
   }
 

@@ -275,6 +275,16 @@ struct Converter<std::vector<T>> {
   }
 };
 
+// A pair comes back as a new 2-tuple.
+template <class A, class B>
+struct Converter<std::pair<A, B>> {
+  static Ref to_py(const std::pair<A, B>& values) {
+    Ref first = zol::py::to_py(values.first);
+    Ref second = zol::py::to_py(values.second);
+    return check(Ref::steal(PyTuple_Pack(2, first.get(), second.get())));
+  }
+};
+
 template <class... T>
 struct Converter<std::tuple<T...>> {
   static Ref to_py(const std::tuple<T...>& values) {

@@ -1,0 +1,112 @@
+#include "state/state_tree.h"
+
+#include "base/debug_format.h"
+
+namespace zol::state {
+
+std::string invalid_item_message(items::ItemKind kind) {
+  return "invalid " + std::string(items::item_kind_name(kind)) + " item";
+}
+
+StateResult<H256> write(StateTree& tree, const H256& key, items::Item item) {
+  smt::TreeResult<H256> root = tree.update(key, std::move(item));
+  if (!root) return std::unexpected(TreeFailure{TreeStep::kUpdate, std::move(root.error())});
+  return *root;
+}
+
+StateResult<H256> store_item_by_key(StateTree& tree, const H256& key,
+                                    std::optional<items::Item> item) {
+  if (!item) return write(tree, key, items::Item{});
+  if (keys::discriminant_byte(items::item_kind(*item)) != key.bytes[0])
+    return std::unexpected(Error::other("key and item discriminant mismatch"));
+  return write(tree, key, std::move(*item));
+}
+
+namespace detail {
+
+void key_item_mismatch(const Error& decode_error) {
+  internal_failure("key item mismatch: " + decode_error.message());
+}
+
+}  // namespace detail
+
+StateResult<std::vector<std::pair<H256, items::Item>>> all_leaves(const StateTree& tree) {
+  std::vector<std::pair<H256, items::Item>> out;
+  smt::TreeResult<void> done = tree.store().for_each_leaf(
+      [&](const H256& key, const items::Item& item) { out.emplace_back(key, item); });
+  if (!done) return std::unexpected(TreeFailure{TreeStep::kGet, std::move(done.error())});
+  return out;
+}
+
+StateResult<smt::CompiledMerkleProof> merkle_proof(const StateTree& tree,
+                                                   std::span<const H256> keys) {
+  if (keys.empty()) return smt::CompiledMerkleProof{};
+  // The verifier replays the program over (key, value word) pairs: the
+  // value word is the leaf value of what the key holds, zero when absent.
+  std::vector<std::pair<H256, H256>> leaves;
+  leaves.reserve(keys.size());
+  for (const H256& key : keys) {
+    smt::TreeResult<items::Item> item = tree.get(key);
+    if (!item) return std::unexpected(TreeFailure{TreeStep::kProofRead, std::move(item.error())});
+    leaves.emplace_back(key, items::leaf_value(*item));
+  }
+  smt::TreeResult<smt::MerkleProofRecord> record = tree.merkle_proof(keys);
+  if (!record) return std::unexpected(TreeFailure{TreeStep::kProof, std::move(record.error())});
+  smt::TreeResult<smt::CompiledMerkleProof> compiled = smt::compile(*record, leaves);
+  if (!compiled) return std::unexpected(TreeFailure{TreeStep::kProof, std::move(compiled.error())});
+  return std::move(*compiled);
+}
+
+namespace {
+
+std::string branch_debug_form(const smt::BranchNode& branch) {
+  std::string text = "BranchNode { fork_height: " + std::to_string(branch.fork_height) +
+                     ", key: " + debug_form(branch.key) + ", node_type: ";
+  if (const auto* pair = std::get_if<smt::Pair>(&branch.node_type)) {
+    text += "Pair(" + debug_form(pair->node) + ", " + debug_form(pair->sibling) + ")";
+  } else {
+    text += "Single(" + debug_form(std::get<smt::Single>(branch.node_type).node) + ")";
+  }
+  return text + " }";
+}
+
+// A store that cannot be read (a poisoned lock) shows the error in place
+// of its map: the debug form is for people, and it must not fail.
+template <class Entries, class Show>
+std::string map_debug_form(const smt::TreeResult<Entries>& entries, Show&& show) {
+  if (!entries) return "<" + entries.error().message() + ">";
+  std::string text = "{";
+  bool first = true;
+  for (const auto& [word, value] : *entries) {
+    if (!first) text += ", ";
+    first = false;
+    text += debug_form(word) + ": " + show(value);
+  }
+  return text + "}";
+}
+
+}  // namespace
+
+std::string debug_form(const StateTree& tree) {
+  const std::string branches =
+      map_debug_form(tree.store().branch_entries(), [](const smt::BranchNode& b) {
+        return branch_debug_form(b);
+      });
+  const std::string leaves =
+      map_debug_form(tree.store().leaf_entries(), [](const smt::LeafNode<items::Item>& leaf) {
+        return "LeafNode { key: " + debug_form(leaf.key) + ", value: " +
+               items::debug_form(leaf.value) + " }";
+      });
+  return "SparseMerkleTree { store: ConcurrentStore { branches_map: " + branches +
+         ", leaves_map: " + leaves + " }, root: " + debug_form(tree.root()) + ", value: Item }";
+}
+
+std::string proof_debug_form(const smt::CompiledMerkleProof& proof) {
+  return "MerkleProof { inner: " + smt::debug_form(proof) + " }";
+}
+
+std::string facade_debug_form(const StateTree& tree) {
+  return "QuenteralSMT { inner: " + debug_form(tree) + " }";
+}
+
+}  // namespace zol::state

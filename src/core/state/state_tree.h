@@ -1,0 +1,220 @@
+// The state tree: the sparse Merkle tree bound to items.
+//
+// StateTree stores an `items::Item` under each 32-byte verified-state key;
+// the tree's value word of an item is its leaf value (items/leaf_codec.h),
+// so the root commits to the ABI encoding of every item. The operations
+// here are the road of a state write and of its proof:
+//
+//   key record -> 32 bytes (keys/key_codec.h) -> Item -> leaf value -> tree
+//
+// Typed operations take a key record and work with the record type of its
+// kind (KeyKind below); the untyped write takes the 32 bytes and an Item
+// and checks only that byte 0 is the item's kind. Listings come back in no
+// defined order.
+//
+// None of these functions takes a lock around a whole operation: a write
+// is several store operations in a row, so writes to one tree must not run
+// concurrently with anything else on it (the Python binding's exclusive
+// borrow guarantees it).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/h256.h"
+#include "base/internal_error.h"
+#include "items/item.h"
+#include "items/leaf_codec.h"
+#include "keys/key_codec.h"
+#include "smt/compile.h"
+#include "smt/tree.h"
+#include "state/state_error.h"
+
+namespace zol::state {
+
+using StateTree = smt::SparseMerkleTree<items::Item>;
+
+// KeyKind<K>::Record is the record stored under keys of type K.
+template <class K>
+struct KeyKind;
+
+template <>
+struct KeyKind<keys::TraderKey> {
+  using Record = accounting::Trader;
+};
+template <>
+struct KeyKind<keys::StrategyKey> {
+  using Record = accounting::Strategy;
+};
+template <>
+struct KeyKind<keys::PositionKey> {
+  using Record = accounting::Position;
+};
+template <>
+struct KeyKind<keys::BookOrderKey> {
+  using Record = items::BookOrder;
+};
+template <>
+struct KeyKind<keys::PriceKey> {
+  using Record = accounting::Price;
+};
+template <>
+struct KeyKind<keys::InsuranceFundKey> {
+  using Record = accounting::InsuranceFund;
+};
+template <>
+struct KeyKind<keys::StatsKey> {
+  using Record = items::Stats;
+};
+template <>
+struct KeyKind<keys::SignerKey> {
+  using Record = items::Signer;
+};
+template <>
+struct KeyKind<keys::InsuranceFundContributionKey> {
+  using Record = accounting::InsuranceFundContribution;
+};
+template <>
+struct KeyKind<keys::EpochMetadataKey> {
+  using Record = items::EpochMetadata;
+};
+// The specs and tradable-product keys join here with their key records.
+
+template <class K>
+concept StateKey = requires { typename KeyKind<K>::Record; };
+
+template <StateKey K>
+using RecordOf = typename KeyKind<K>::Record;
+
+// Keys whose record carries a product symbol (filtered listings).
+template <class K>
+concept SymbolKey = StateKey<K> && requires(const K& key) {
+  { key.symbol } -> std::convertible_to<primitives::ProductSymbol>;
+};
+
+template <StateKey K>
+using Entries = std::vector<std::pair<K, RecordOf<K>>>;
+
+// invalid_item_message returns "invalid <Kind> item", the error of a typed
+// read that finds an item of another kind under its key.
+std::string invalid_item_message(items::ItemKind kind);
+
+// write stores `item` under `key` (Empty deletes) and returns the new root.
+// Errors: TreeFailure kUpdate; the root is then unchanged.
+[[nodiscard]] StateResult<H256> write(StateTree& tree, const H256& key, items::Item item);
+
+// get returns a copy of the record stored under `key`, or nullopt when the
+// key is absent. Errors: TreeFailure kGet; `Other` "invalid <Kind> item"
+// when an item of another kind is stored under the key.
+template <StateKey K>
+[[nodiscard]] StateResult<std::optional<RecordOf<K>>> get(const StateTree& tree, const K& key) {
+  using R = RecordOf<K>;
+  smt::TreeResult<items::Item> read = tree.get(keys::encode_key(key));
+  if (!read) return std::unexpected(TreeFailure{TreeStep::kGet, std::move(read.error())});
+  if (R* record = std::get_if<R>(&read->inner)) return std::optional<R>(std::move(*record));
+  if (std::holds_alternative<items::Empty>(read->inner)) return std::optional<R>();
+  return std::unexpected(Error::other(invalid_item_message(items::kKindOf<R>)));
+}
+
+// store writes `record` under `key`, or deletes the key when `record` is
+// nullopt, and returns the new root. Errors: as write.
+template <StateKey K>
+[[nodiscard]] StateResult<H256> store(StateTree& tree, const K& key,
+                                      std::optional<RecordOf<K>> record) {
+  items::Item item = record ? items::as_item(std::move(*record)) : items::Item{};
+  return write(tree, keys::encode_key(key), std::move(item));
+}
+
+// store_item_by_key writes `item` under the 32 bytes `key`, or deletes
+// whatever is there when `item` is nullopt (without any check). Bytes 1-31
+// of the key are not examined. Errors: `Other` "key and item discriminant
+// mismatch" when the item's kind is not byte 0 of the key (the tree is then
+// untouched); as write.
+[[nodiscard]] StateResult<H256> store_item_by_key(StateTree& tree, const H256& key,
+                                                  std::optional<items::Item> item);
+
+namespace detail {
+
+// leaves_of returns (key word, record) for every leaf holding an R, copied
+// out under the store's leaves lock. Errors: TreeFailure kGet.
+template <class R>
+[[nodiscard]] StateResult<std::vector<std::pair<H256, R>>> leaves_of(const StateTree& tree) {
+  std::vector<std::pair<H256, R>> out;
+  smt::TreeResult<void> done = tree.store().for_each_leaf([&](const H256& key, const items::Item& item) {
+    if (const R* record = std::get_if<R>(&item.inner)) out.emplace_back(key, *record);
+  });
+  if (!done) return std::unexpected(TreeFailure{TreeStep::kGet, std::move(done.error())});
+  return out;
+}
+
+// [[noreturn]] helper: a leaf of a kind whose key does not decode as a key
+// of that kind; only an untyped write can have stored it.
+[[noreturn, gnu::cold]] void key_item_mismatch(const Error& decode_error);
+
+}  // namespace detail
+
+// list returns every (key, record) of K's kind. Keys are decoded after the
+// store's lock is released (a key decoder may raise diagnostic events).
+// Errors: TreeFailure kGet. Throws InternalError "key item mismatch: " + the
+// decoding error when a leaf of the kind has a key that does not decode as
+// a K; nothing is returned then.
+template <StateKey K>
+[[nodiscard]] StateResult<Entries<K>> list(const StateTree& tree) {
+  auto leaves = detail::leaves_of<RecordOf<K>>(tree);
+  if (!leaves) return std::unexpected(std::move(leaves.error()));
+  Entries<K> out;
+  out.reserve(leaves->size());
+  for (auto& [word, record] : *leaves) {
+    Result<K> key = keys::decode_key<K>(word);
+    if (!key) detail::key_item_mismatch(key.error());
+    out.emplace_back(std::move(*key), std::move(record));
+  }
+  return out;
+}
+
+// list_for_symbol is list, keeping the entries whose key's symbol is
+// `symbol`. Every leaf of the kind is still decoded (and checked).
+template <SymbolKey K>
+[[nodiscard]] StateResult<Entries<K>> list_for_symbol(const StateTree& tree,
+                                                      const primitives::ProductSymbol& symbol) {
+  auto leaves = detail::leaves_of<RecordOf<K>>(tree);
+  if (!leaves) return std::unexpected(std::move(leaves.error()));
+  Entries<K> out;
+  for (auto& [word, record] : *leaves) {
+    Result<K> key = keys::decode_key<K>(word);
+    if (!key) detail::key_item_mismatch(key.error());
+    if (key->symbol == symbol) out.emplace_back(std::move(*key), std::move(record));
+  }
+  return out;
+}
+
+// all_leaves returns (key word, item) for every leaf. Errors: TreeFailure kGet.
+[[nodiscard]] StateResult<std::vector<std::pair<H256, items::Item>>> all_leaves(
+    const StateTree& tree);
+
+// merkle_proof returns the compiled proof of `keys` (any order, repeats
+// allowed) against the current root; no keys give the empty program.
+// Errors: TreeFailure kProofRead when reading a key's value fails;
+// TreeFailure kProof when building or compiling the proof fails.
+[[nodiscard]] StateResult<smt::CompiledMerkleProof> merkle_proof(const StateTree& tree,
+                                                                 std::span<const H256> keys);
+
+// debug_form returns "SparseMerkleTree { store: ConcurrentStore {
+// branches_map: {…}, leaves_map: {…} }, root: H256(…), value: Item }", the
+// maps in their iteration order.
+std::string debug_form(const StateTree& tree);
+
+// proof_debug_form returns "MerkleProof { inner: CompiledMerkleProof([…]) }",
+// the debug form of the Python class that holds a compiled proof.
+std::string proof_debug_form(const smt::CompiledMerkleProof& proof);
+
+// facade_debug_form returns "QuenteralSMT { inner: " + debug_form + " }",
+// the debug form of the Python class that holds a tree.
+std::string facade_debug_form(const StateTree& tree);
+
+}  // namespace zol::state

@@ -1,0 +1,161 @@
+// QuenteralSMT and MerkleProof of zol_python.common.state.
+//
+// Every wrapper is one call of the state tree core (state/state_tree.h).
+// Readers take `const StateTree&` (a shared borrow of the object), writers
+// `StateTree&` (an exclusive borrow), so a write cannot run while another
+// method of the same object runs; arguments are converted before either.
+#include "state_tree.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "bind/class_builder.h"
+#include "h256.h"
+#include "items.h"
+#include "keys.h"
+#include "product_symbol.h"
+#include "state.h"
+#include "state_members.h"
+
+namespace zol::py {
+
+void ErrorMapping<state::StateError>::raise(const state::StateError& error) {
+  if (const auto* common = std::get_if<zol::Error>(&error)) raise_error(*common);
+  const state::TreeFailure& failure = std::get<state::TreeFailure>(error);
+  if (failure.step == state::TreeStep::kProofRead)
+    zol::py::raise(ExceptionId::kZolCommon, failure.message());
+  zol::py::raise(PyExc_ValueError, failure.message());
+}
+
+namespace {
+
+// The keys of a proof: a sequence of H256 objects. A str is a sequence too,
+// but never of words, and is refused as a whole.
+struct KeyWords {
+  std::vector<H256> words;
+};
+
+}  // namespace
+
+template <>
+struct Converter<KeyWords> {
+  static constexpr const char* kTypeName = "Sequence";
+  static Converted<KeyWords> from_py(PyObject* obj) {
+    if (PyUnicode_Check(obj))
+      return std::unexpected(ConvertError{PyExc_TypeError, "Can't extract `str` to `Vec`"});
+    if (!PySequence_Check(obj)) return std::unexpected(wrong_type(obj, kTypeName));
+    Ref fast = Ref::steal(PySequence_Fast(obj, "expected a sequence"));
+    if (!fast) return std::unexpected(pending_failure());
+    const Py_ssize_t size = PySequence_Fast_GET_SIZE(fast.get());
+    PyObject** elements = PySequence_Fast_ITEMS(fast.get());  // borrowed from `fast`
+    KeyWords out;
+    out.words.reserve(static_cast<std::size_t>(size));
+    for (Py_ssize_t i = 0; i < size; ++i) {
+      Converted<H256> word = Converter<H256>::from_py(elements[i]);
+      if (!word) return std::unexpected(std::move(word.error()));
+      out.words.push_back(*word);
+    }
+    return out;
+  }
+};
+
+namespace {
+
+using state::StateError;
+using state::StateTree;
+
+template <class T>
+using Returned = std::expected<T, StateError>;
+
+StateTree make_tree() { return {}; }
+
+H256 root(const StateTree& self) { return self.root(); }
+
+template <state::StateKey K>
+Returned<std::optional<state::RecordOf<K>>> get(const StateTree& self, K key) {
+  return state::get(self, key);
+}
+
+template <state::StateKey K>
+Returned<H256> store(StateTree& self, K key, std::optional<state::RecordOf<K>> maybe_inner) {
+  return state::store(self, key, std::move(maybe_inner));
+}
+
+template <state::StateKey K>
+Returned<state::Entries<K>> list(const StateTree& self) {
+  return state::list<K>(self);
+}
+
+template <state::SymbolKey K>
+Returned<state::Entries<K>> list_for_symbol(const StateTree& self, ProductSymbolArg symbol) {
+  return state::list_for_symbol<K>(self, symbol.value);
+}
+
+Returned<H256> store_item_by_key(StateTree& self, H256 key, std::optional<items::Item> maybe_inner) {
+  return state::store_item_by_key(self, key, std::move(maybe_inner));
+}
+
+Returned<std::vector<std::pair<H256, items::Item>>> all_leaves(const StateTree& self) {
+  return state::all_leaves(self);
+}
+
+Returned<smt::CompiledMerkleProof> merkle_proof(const StateTree& self, KeyWords keys) {
+  return state::merkle_proof(self, keys.words);
+}
+
+// The tree cannot be copied implicitly (its store copies every entry), so
+// the copy is made here and handed over as a new object.
+Ref deep_copy_tree(const StateTree& self, DictArg /*memo*/) {
+  return make_instance<StateTree>(self.deep_copy());
+}
+
+// A view of the program; the object holding it outlives the conversion.
+BytesView proof_bytes(const smt::CompiledMerkleProof& self) { return BytesView{self.program}; }
+
+// The getter, writer and listing of one kind, in that order.
+template <FixedString Getter, FixedString Writer, FixedString Listing, class K>
+void kind_members(ClassBuilder<StateTree>& b) {
+  b.def(method<Getter, &get<K>, "key">())
+      .def(method<Writer, &store<K>, "key", "maybe_inner">())
+      .def(method<Listing, &list<K>>());
+}
+
+}  // namespace
+
+void register_state_tree(Module& module) {
+  {
+    ClassBuilder<StateTree> b("Wrapped Quenteral Sparse Merkle Tree.");
+    b.constructor<&make_tree>().def(method<"root", &root>());
+    kind_members<"trader", "store_trader", "all_traders", keys::TraderKey>(b);
+    kind_members<"strategy", "store_strategy", "all_strategies", keys::StrategyKey>(b);
+    kind_members<"position", "store_position", "all_positions", keys::PositionKey>(b);
+    kind_members<"book_order", "store_book_order", "all_book_orders", keys::BookOrderKey>(b);
+    kind_members<"price", "store_price", "all_prices", keys::PriceKey>(b);
+    kind_members<"insurance_fund", "store_insurance_fund", "all_insurance_funds",
+                 keys::InsuranceFundKey>(b);
+    kind_members<"stats", "store_stats", "all_stats", keys::StatsKey>(b);
+    kind_members<"signer", "store_signer", "all_signers", keys::SignerKey>(b);
+    // specs and tradable_product join here with their key classes.
+    kind_members<"insurance_fund_contribution", "store_insurance_fund_contribution",
+                 "all_insurance_fund_contributions", keys::InsuranceFundContributionKey>(b);
+    kind_members<"epoch_metadata", "store_epoch_metadata", "all_epoch_metadatas",
+                 keys::EpochMetadataKey>(b);
+    b.def(method<"all_prices_for_symbol", &list_for_symbol<keys::PriceKey>, "symbol">())
+        .def(method<"all_positions_for_symbol", &list_for_symbol<keys::PositionKey>, "symbol">())
+        .def(method<"all_book_orders_for_symbol", &list_for_symbol<keys::BookOrderKey>,
+                    "symbol">())
+        .def(method<"store_item_by_key", &store_item_by_key, "key", "maybe_inner">())
+        .def(method<"all_leaves", &all_leaves>())
+        .def(method<"merkle_proof", &merkle_proof, "keys">())
+        .def(method<"__deepcopy__", &deep_copy_tree, "_memo">())
+        .repr<&state::facade_debug_form>()
+        .add_to(module);
+  }
+  ClassBuilder<smt::CompiledMerkleProof>()
+      .def(method<"as_bytes", &proof_bytes>())
+      .repr<&state::proof_debug_form>()
+      .add_to(module);
+}
+
+}  // namespace zol::py
