@@ -58,6 +58,11 @@ Ref new_encoded_bytes(const abi::TokenTree& tree) {
   return out;
 }
 
+Ref decoded_item(zol::Result<items::Item> item) {
+  if (!item) raise_error(item.error());
+  return make_instance<items::Item>(std::move(*item));
+}
+
 }  // namespace item_surface_detail
 
 namespace {
@@ -107,14 +112,26 @@ Ref item_encoded_value(const items::Item& self) {
   return item_surface_detail::new_encoded_bytes(tree);
 }
 
-zol::Result<items::Item> item_decode(ItemKind kind, BytesView abi_encoded_value) {
-  return items::abi_decode_value_into_item(kind, abi_encoded_value.data);
+Ref item_decode(ItemKind kind, BytesView abi_encoded_value) {
+  return item_surface_detail::decoded_item(
+      items::abi_decode_value_into_item(kind, abi_encoded_value.data));
 }
 
 Ref item_decode_key(ItemKind kind, H256 encoded_key) {
   zol::Result<items::ItemKey> key = items::decode_item_key(kind, encoded_key);
   if (!key) raise_error(key.error());
-  return std::visit([](const auto& k) { return to_py(k); }, *key);
+  return std::visit(
+      [](const auto& k) -> Ref {
+        using K = std::remove_cvref_t<decltype(k)>;
+        if constexpr (Bound<K>) {
+          return to_py(k);
+        } else {
+          // The specs and tradable-product keys become Python objects once
+          // their classes are registered (include their BoundClass here).
+          raise(ExceptionId::kInternal, "no Python class for this key kind yet");
+        }
+      },
+      *key);
 }
 
 std::string item_debug_form(const items::Item& self) { return items::debug_form(self); }
