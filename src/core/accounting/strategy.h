@@ -47,7 +47,11 @@ struct Strategy {
 
 // new_strategy returns the strategy named `id` with empty balances,
 // max_leverage kDefaultMaxLeverage and not frozen.
-inline Strategy new_strategy(const StrategyId& id) { return Strategy{.strategy_id = id}; }
+inline Strategy new_strategy(const StrategyId& id) {
+  Strategy strategy;
+  strategy.strategy_id = id;
+  return strategy;
+}
 
 // is_void is true when every amount of both balances is zero (empty
 // balances included).
