@@ -134,7 +134,9 @@ void check_jq(std::string_view path, std::string_view input,
   };
   const nlohmann::json dom = nlohmann::json::parse(input, count, /*allow_exceptions=*/false);
   if (dom.is_discarded()) {
-    require(!actual && actual.error().message().starts_with("Expected JSON input, got "),
+    // Nesting past the bound can be met before the syntax error is.
+    require(!actual && (actual.error().message().starts_with("Expected JSON input, got ") ||
+                        actual.error().message() == "JSON input nested deeper than 256 levels"),
             "input the DOM refuses is refused");
     return;
   }

@@ -12,6 +12,7 @@
 #include "byte_values.h"
 #include "context/token_addresses.h"
 #include "primitives/hash_input.h"
+#include "specs.h"
 #include "submodules.h"
 
 namespace zol::py {
@@ -62,6 +63,9 @@ void product_symbol_hash_input(SipHasher13& hasher, const ProductSymbol& symbol)
 
 bool is_perpetual(const ProductSymbol& self) { return primitives::is_perpetual(self); }
 bool is_future(const ProductSymbol& self) { return primitives::is_future(self); }
+std::optional<specs::Quarter> futures_quarter(const ProductSymbol& self) {
+  return specs::futures_quarter(self);
+}
 nlohmann::ordered_json price_metadata(const ProductSymbol& self) {
   return accounting::price_metadata_to_json(accounting::price_metadata_of(self));
 }
@@ -91,6 +95,7 @@ void register_common(Module& module) {
       .deep_copy()
       .def(method<"is_perpetual", &is_perpetual>())
       .def(method<"is_future", &is_future>())
+      .def(method<"futures_quarter", &futures_quarter>())
       .def(method<"price_metadata", &price_metadata>())
       .add_to(module);
 

@@ -14,6 +14,7 @@
 #include "items/leaf_codec.h"
 #include "keys.h"
 #include "product_symbol.h"
+#include "specs.h"
 #include "state_members.h"
 
 namespace zol::py {
@@ -136,6 +137,10 @@ items::Stats default_stats() { return {}; }
 items::Signer make_signer(primitives::Hash inner) { return {{inner}}; }
 
 items::Specs make_specs(std::string inner) { return {{std::move(inner)}}; }
+zol::Result<specs::ProductSpecs> as_product_specs(const items::Specs& self,
+                                                  specs::SpecsKind specs_kind) {
+  return specs::as_product_specs(specs::SpecsExpr{self.inner.text}, specs_kind);
+}
 
 items::TradableProduct make_tradable_product() { return {}; }
 
@@ -227,7 +232,8 @@ void register_signer(Module& module) {
 
 void register_specs_item(Module& module) {
   ClassBuilder<items::Specs> b;
-  b.constructor<&make_specs, "inner">();
+  b.constructor<&make_specs, "inner">().def(
+      method<"as_product_specs", &as_product_specs, "specs_kind">());
   add_item_surface(b).add_to(module);
 }
 

@@ -4,6 +4,7 @@
 #include "bind/class_builder.h"
 #include "byte_values.h"
 #include "product_symbol.h"
+#include "specs.h"
 #include "h256.h"
 #include "keys/key_codec.h"
 #include "keys/key_debug.h"
@@ -144,8 +145,8 @@ void register_keys(Module& module) {
     b.constructor<&make_signer_key, "inner">();
     common_members(b).add_to(module);
   }
-  // SpecsKey and TradableProductKey are registered here, in this order, by
-  // the product-specs area once their payloads exist.
+  register_specs_key(module);
+  register_tradable_product_key(module);
   {
     ClassBuilder<InsuranceFundContributionKey> b;
     b.constructor<&make_contribution_key, "inner">();

@@ -80,6 +80,7 @@ PyObject* init_module() {
   create_exception_types();
   Module top(check(Ref::steal(PyModule_Create(&g_module_def))), "zol_python");
   install_log_bridge();
+  import_datetime();
 
   // Each top-level submodule is added, then entered in sys.modules with all
   // of its descendants, before the next one is built.

@@ -14,6 +14,7 @@
 #include "decimal.h"
 #include "enums.h"
 #include "item_surface.h"
+#include "specs.h"
 #include "state_members.h"
 #include "submodules.h"
 #include "token_symbol.h"
@@ -358,7 +359,7 @@ void register_insurance_fund_contribution(Module& module) {
 void register_state(Module& module) {
   register_item_kind(module);
   register_item(module);
-  // TradableProductParameters registers here.
+  register_tradable_product_parameters(module);
   register_state_tree(module);
   register_balance(module);
   register_trader(module);

@@ -18,6 +18,10 @@ void register_specs(Module& module);         // zol_python.common.specs
 void register_accounting(Module& module);    // zol_python.common.accounting
 void register_common(Module& module);        // zol_python.common's own members, last
 
+// import_datetime loads CPython's datetime C API for the instant
+// conversions (instant.cpp); it runs before any class is registered.
+void import_datetime();
+
 // install_log_bridge forwards the core's diagnostic events to Python's
 // logging under the logger "zol_python".
 void install_log_bridge();

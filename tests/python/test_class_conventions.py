@@ -9,7 +9,7 @@ import pytest
 import zol_python
 from zol_python.common import OperatorContext, ProductSymbol, TokenSymbol
 from zol_python.common.accounting import MarkPriceMetadata
-from zol_python.common import state, transactions
+from zol_python.common import specs, state, transactions
 from zol_python.common.enums import OrderSide, OrderType, PositionSide, PriceDirection, TradeSide
 from zol_python.common.requests import AdvanceTime, intents
 from zol_python.common.state import keys
@@ -19,6 +19,11 @@ from zol_python.h256 import H256
 ADDRESS = "0x00" + "ab" * 20
 HASH25 = "0x" + "cd" * 25
 NONCE = "0x" + "ef" * 32
+
+PERPETUAL_TEXT = ('(SingleNamePerpetual :underlying "ETH" :tick-size 0.1 :max-order-notional '
+                  '1000000 :max-taker-price-deviation 0.02 :min-order-size 0.0001)')
+SPECS_FIELDS = dict(underlying="ETH", tick_size="0.1", max_order_notional=1000000,
+                    max_taker_price_deviation="0.02", min_order_size="0.0001")
 
 # One instance per class, for the instance-level checks. None: the class has
 # no instance that can be made without outside configuration.
@@ -47,6 +52,20 @@ SAMPLES = {
     "SignerKey": lambda: keys.SignerKey(ADDRESS),
     "InsuranceFundContributionKey": lambda: keys.InsuranceFundContributionKey(ADDRESS),
     "EpochMetadataKey": lambda: keys.EpochMetadataKey(3),
+    "SpecsKey": lambda: keys.SpecsKey(specs.SpecsKind.QuarterlyExpiryFuture, "ETHF{}"),
+    "TradableProductKey": lambda: keys.TradableProductKey(
+        keys.SpecsKey(specs.SpecsKind.QuarterlyExpiryFuture, "ETHF{}"),
+        state.TradableProductParameters.QuarterlyExpiryFuture(specs.Quarter.June)),
+    "TradableProductParameters": lambda: state.TradableProductParameters.QuarterlyExpiryFuture(
+        specs.Quarter.December),
+    "SpecsKind": lambda: specs.SpecsKind.KYC,
+    "ProductSpecs": lambda: state.Specs(PERPETUAL_TEXT).as_product_specs(
+        specs.SpecsKind.SingleNamePerpetual),
+    "SingleNamePerpetual": lambda: specs.SingleNamePerpetual(**SPECS_FIELDS),
+    # No operation gives Python an IndexFundPerpetual; see test_specs.py.
+    "IndexFundPerpetual": None,
+    "QuarterlyExpiryFuture": lambda: specs.QuarterlyExpiryFuture(**SPECS_FIELDS),
+    "Quarter": lambda: specs.Quarter.September,
     "ItemKind": lambda: state.ItemKind.Stats,
     "Item": lambda: state.Stats(1, 2).as_item(),
     "BookOrder": lambda: state.BookOrder(OrderSide.Bid, 1, 2, ADDRESS, "0x01020304", 3, 4),

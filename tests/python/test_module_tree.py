@@ -47,11 +47,19 @@ def test_all_lists_exactly_the_members_in_registration_order():
     assert zol_python.h256.__all__ == ["H256", "H256Error"]
     assert zol_python.decimal.__all__ == ["Decimal", "DecimalError"]
     assert zol_python.common.requests.__all__[-1] == "intents"
-    # TradableProductParameters joins after Item with the product-specs area.
     assert zol_python.common.state.__all__ == [
-        "ItemKind", "Item", "QuenteralSMT", "MerkleProof", "Balance", "Trader", "Strategy",
+        "ItemKind", "Item", "TradableProductParameters", "QuenteralSMT", "MerkleProof", "Balance", "Trader", "Strategy",
         "Position", "BookOrder", "Price", "InsuranceFund", "Stats", "Signer", "Specs",
         "TradableProduct", "InsuranceFundContribution", "EpochMetadata", "keys",
+    ]
+    assert zol_python.common.state.keys.__all__ == [
+        "TraderKey", "StrategyKey", "PositionKey", "BookOrderKey", "PriceKey", "InsuranceFundKey",
+        "StatsKey", "SignerKey", "SpecsKey", "TradableProductKey", "InsuranceFundContributionKey",
+        "EpochMetadataKey",
+    ]
+    assert zol_python.common.specs.__all__ == [
+        "SpecsKind", "ProductSpecs", "SingleNamePerpetual", "IndexFundPerpetual",
+        "QuarterlyExpiryFuture", "Quarter",
     ]
     for module in map(reach, SUBMODULES):
         for name in getattr(module, "__all__", []):

@@ -79,12 +79,8 @@ Result<ItemKey> decode_item_key(ItemKind kind, const H256& key) {
     case ItemKind::kInsuranceFundContribution:
       return bytes21_key<InsuranceFundContributionKey>(key, kind);
     case ItemKind::kEpochMetadata: return widen(decode_key<EpochMetadataKey>(key));
-    case ItemKind::kSpecs:
-    case ItemKind::kTradableProduct:
-      // The product-specs area adds these two keys to ItemKey and their
-      // decoders (keys/key_codec.h frames) here.
-      internal_failure("no key decoder for item kind " + std::string(item_kind_name(kind)) +
-                       " in this build");
+    case ItemKind::kSpecs: return widen(specs::decode_specs_key(key));
+    case ItemKind::kTradableProduct: return widen(specs::decode_tradable_product_key(key));
   }
   internal_failure("item kinds are 0 to 12");
 }

@@ -22,6 +22,8 @@
 #include "base/h256.h"
 #include "items/records.h"
 #include "keys/key_records.h"
+#include "specs/specs_key.h"
+#include "specs/tradable_product.h"
 
 namespace zol::items {
 
@@ -102,18 +104,17 @@ template <class R>
 // (`Item { inner: Signer(ReleaseHash(Hash(0x…))) }`).
 std::string debug_form(const Item& item);
 
-// The key record of every kind whose key exists in this build. The specs and
-// tradable-product keys join when the product-specs area defines them.
+// The key record of every kind but Empty.
 using ItemKey =
     std::variant<keys::TraderKey, keys::StrategyKey, keys::PositionKey, keys::BookOrderKey,
                  keys::PriceKey, keys::InsuranceFundKey, keys::StatsKey, keys::SignerKey,
-                 keys::InsuranceFundContributionKey, keys::EpochMetadataKey>;
+                 specs::SpecsKey, keys::InsuranceFundContributionKey, keys::EpochMetadataKey,
+                 specs::TradableProductKey>;
 
 // decode_item_key decodes `key` with the key decoder of `kind` (TraderKey,
 // SignerKey and InsuranceFundContributionKey through decode_bytes21_key).
 // Errors: the decoder's own; for Empty the `Other` error "cannot decode key
-// for empty item kind". Specs and TradableProduct keys have no decoder yet
-// and throw InternalError saying so.
+// for empty item kind".
 [[nodiscard]] Result<ItemKey> decode_item_key(ItemKind kind, const H256& key);
 
 }  // namespace zol::items

@@ -68,6 +68,15 @@ class ClassBuilder {
     return slot(Py_tp_new, reinterpret_cast<void*>(&Ctor::tp_new));
   }
 
+  // A constructor of keyword arguments only (function.h, KeywordConstructor).
+  template <auto Fn>
+  ClassBuilder& keyword_constructor() {
+    using Ctor = KeywordConstructor<Fn>;
+    storage_->doc = Ctor::doc(BoundClass<T>::kName, storage_->doc.c_str());
+    has_constructor_ = true;
+    return slot(Py_tp_new, reinterpret_cast<void*>(&Ctor::tp_new));
+  }
+
   ClassBuilder& def(PyMethodDef method) {
     storage_->methods.push_back(method);
     return *this;

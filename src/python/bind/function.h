@@ -308,4 +308,39 @@ struct Constructor {
   }
 };
 
+// The keyword arguments of a call: the call's dict, borrowed for the call,
+// or null when none were given (an empty ** counts as none).
+struct KeywordArgs {
+  PyObject* dict;
+};
+
+// A constructor that takes keyword arguments only, its text signature
+// "(**kwds)": Fn(KeywordArgs) returns T, or std::expected<T, E> for a mapped
+// error type E. A positional argument is CPython's arity error.
+template <auto Fn>
+struct KeywordConstructor {
+  static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
+    return guard<PyObject*>(nullptr, [&] {
+      PyObject* no_slot = nullptr;  // no named parameters: nothing is placed
+      unpack_tuple_dict({type->tp_name, {}, 0}, args, nullptr, &no_slot);
+      const bool given = kwargs != nullptr && PyDict_GET_SIZE(kwargs) > 0;
+      auto made = Fn(KeywordArgs{given ? kwargs : nullptr});
+      using Made = decltype(made);
+      if constexpr (detail::kIsExpected<Made>) {
+        if (!made) ErrorMapping<typename Made::error_type>::raise(made.error());
+        return make_instance<typename Made::value_type>(type, std::move(*made)).release();
+      } else {
+        return make_instance<Made>(type, std::move(made)).release();
+      }
+    });
+  }
+
+  static std::string doc(std::string_view class_name, const char* doc_text) {
+    std::string out(class_name);
+    out += "(**kwds)\n--\n\n";
+    if (doc_text != nullptr) out += doc_text;
+    return out;
+  }
+};
+
 }  // namespace zol::py

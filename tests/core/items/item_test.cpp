@@ -84,7 +84,18 @@ TEST(Item, DecodeKeyDispatchesOnTheKind) {
   EXPECT_EQ(decode_item_key(ItemKind::kStats, epoch).error().message(), "Expected a stats key, got 11");
   EXPECT_EQ(decode_item_key(ItemKind::kEmpty, epoch).error().message(),
             "cannot decode key for empty item kind");
-  EXPECT_THROW((void)decode_item_key(ItemKind::kSpecs, epoch), InternalError);
+  EXPECT_EQ(decode_item_key(ItemKind::kSpecs, epoch).error().message(),
+            "Expected a specs key, got 11");
+  EXPECT_EQ(decode_item_key(ItemKind::kTradableProduct, epoch).error().message(),
+            "Expected a tradable product key, got 11");
+
+  const specs::SpecsKey specs_key{specs::SpecsKind::kQuarterlyExpiryFuture, "ETHF{}"};
+  EXPECT_EQ(decode_item_key(ItemKind::kSpecs, specs::encode_key(specs_key)).value(),
+            ItemKey(specs_key));
+  const specs::TradableProductKey product{specs_key,
+                                          specs::TradableProductParameters{specs::Quarter::kJune}};
+  EXPECT_EQ(decode_item_key(ItemKind::kTradableProduct, specs::encode_key(product)).value(),
+            ItemKey(product));
 }
 
 TEST(TransactionKinds, ParseExactNames) {
