@@ -50,7 +50,8 @@ StateTree expected_tree(const std::vector<GenesisSpecs>& specs, specs::Instant t
   (void)store(tree, keys::EpochMetadataKey{1}, items::EpochMetadata{amount("7.5"), {}}).value();
   for (const auto& [key, text] : specs) {
     (void)write(tree, specs::encode_key(key), items::as_item(items::Specs{{text}})).value();
-    for (const auto& product : specs::current_tradable_products(key, t).value())
+    const auto products = specs::current_tradable_products(key, t).value();
+    for (const auto& product : products)
       (void)write(tree, specs::encode_key(product), items::as_item(items::TradableProduct{}))
           .value();
   }
