@@ -11,8 +11,9 @@ CORE_BENCH_DIR := build/core-bench
 
 .PHONY: run test test-core test-python bench bench-core bench-python deps venv module clean
 
+# The example reads its operator context from a local deployment file.
 run: module
-	$(VPY) examples/state_walkthrough.py
+	APP_CONFIG=examples/app_config CONTRACT_DEPLOYMENT=example $(VPY) examples/state_walkthrough.py
 
 test: test-core test-python
 
