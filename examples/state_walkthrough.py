@@ -35,8 +35,8 @@ from zol_python.common.enums import OrderSide, OrderType, PositionSide
 from zol_python.common.requests import IndexPrice
 from zol_python.common.requests.intents import OrderIntent
 from zol_python.common.specs import SpecsKind
-from zol_python.common.state import (Balance, ItemKind, Position, Price, QuenteralSMT, Strategy,
-                                     Trader)
+from zol_python.common.state import (Balance, ItemKind, Position, Price, QuenteralSMT, Specs,
+                                     Strategy, Trader)
 from zol_python.common.state.keys import (InsuranceFundKey, PriceKey, SpecsKey, StrategyKey,
                                           TradableProductKey, TraderKey)
 from zol_python.decimal import Decimal
@@ -148,13 +148,13 @@ def value_word(item):
     return ZERO if item is None else keccak256(item.abi_encoded_value())
 
 
+FIELDS = (':tick-size 0.1 :max-order-notional 1000000 :max-taker-price-deviation 0.02 '
+          ':min-order-size 0.0001')
 SPECS = {
     SpecsKey(SpecsKind.SingleNamePerpetual, "ETHP"):
-        '(SingleNamePerpetual :name "ETHP" :underlying "ETH" :tick-size 0.1 '
-        ':max-order-notional 1000000 :max-taker-price-deviation 0.02 :min-order-size 0.0001)',
+        f'(SingleNamePerpetual :underlying "ETH" {FIELDS})',
     SpecsKey(SpecsKind.QuarterlyExpiryFuture, "ETHF{}"):
-        '(QuarterlyExpiryFuture :underlying "ETH" :tick-size 0.1 :max-order-notional 1000000 '
-        ':max-taker-price-deviation 0.02 :min-order-size 0.0001)',
+        f'(QuarterlyExpiryFuture :underlying "ETH" {FIELDS} :expiry 1)',
 }
 
 
@@ -167,6 +167,11 @@ def genesis():
     tree = QuenteralSMT.from_genesis(fund, "0", SPECS, at)
     print(f"genesis at {at.isoformat()}: root {tree.root()}")
     print(f"insurance fund: {tree.insurance_fund(InsuranceFundKey()).total_value()} USDC")
+    for key, text in SPECS.items():
+        # Genesis stores the texts unevaluated; this is what they read as.
+        specs = Specs(text).as_product_specs(key.kind)
+        print(f"  specs {key.name!r}: tick size {specs.tick_size}, "
+              f"min order size {specs.min_order_size}")
     leaves = tree.all_leaves()
     print(f"{len(leaves)} leaves: fund, epoch 1, {len(SPECS)} specs and their tradable products")
     products = sorted(TradableProductKey.decode_key(word) for word, item in leaves
