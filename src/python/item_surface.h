@@ -53,9 +53,13 @@ Ref abi_encoded_value(const R& self) {
   return new_encoded_bytes(tree);
 }
 
+// decoded_item returns a new Item instance that takes over the decoded
+// item (nothing is copied), or raises its error.
+Ref decoded_item(zol::Result<items::Item> item);
+
 template <class R>
-zol::Result<items::Item> abi_decode_value_into_item(BytesView abi_encoded_value) {
-  return items::abi_decode_value_into_item(items::kKindOf<R>, abi_encoded_value.data);
+Ref abi_decode_value_into_item(BytesView abi_encoded_value) {
+  return decoded_item(items::abi_decode_value_into_item(items::kKindOf<R>, abi_encoded_value.data));
 }
 
 }  // namespace item_surface_detail

@@ -1,40 +1,48 @@
 #include "abi/decode.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "base/internal_error.h"
 
 namespace zol::abi {
 
-bool is_dynamic(const ParamType& type) {
-  switch (type.kind) {
-    case ParamKind::kString:
-    case ParamKind::kArray:
-      return true;
-    case ParamKind::kTuple:
-      return std::any_of(type.components.begin(), type.components.end(),
-                         [](const ParamType& c) { return is_dynamic(c); });
-    default:
-      return false;
-  }
-}
+bool is_dynamic(const ParamType& type) { return type.dynamic; }
 
 std::size_t static_size(const ParamType& type) {
-  internal_check(!is_dynamic(type), "static_size of a static type");
-  if (type.kind != ParamKind::kTuple) return 32;
-  std::size_t size = 0;
-  for (const ParamType& c : type.components) size += static_size(c);
-  return size;
+  internal_check(!type.dynamic, "static_size of a static type");
+  return type.head;
 }
 
 namespace {
 
 // The bytes a value of `type` takes in its parent's head.
-std::size_t head_size(const ParamType& type) { return is_dynamic(type) ? 32 : static_size(type); }
+std::size_t head_size(const ParamType& type) { return type.head; }
+
+// The shape a type must record, computed from its components.
+bool shape_matches(const ParamType& type) {
+  switch (type.kind) {
+    case ParamKind::kString:
+    case ParamKind::kArray:
+      return type.dynamic && type.head == 32;
+    case ParamKind::kTuple: {
+      bool dynamic = false;
+      std::uint32_t size = 0;
+      for (const ParamType& c : type.components) {
+        dynamic = dynamic || c.dynamic;
+        size += c.head;
+      }
+      return type.dynamic == dynamic && type.head == (dynamic ? 32u : size);
+    }
+    default:
+      return !type.dynamic && type.head == 32;
+  }
+}
 
 void check_param_type_at(const ParamType& type, std::size_t depth) {
   internal_check(depth < kMaxTokenDepth, "parameter types nest at most kMaxTokenDepth deep");
+  internal_check(shape_matches(type), "a parameter type records its own shape");
   switch (type.kind) {
     case ParamKind::kFixedBytes:
       internal_check(type.width >= 1 && type.width <= 32, "fixed bytes hold 1 to 32 bytes");
@@ -53,6 +61,19 @@ void check_param_type_at(const ParamType& type, std::size_t depth) {
 }
 
 Error abi_error(std::string text) { return Error(ErrorKind::kEthereumAbi, text); }
+
+// zero_prefix tells whether the first 8 * n8 + tail bytes of a word are zero,
+// reading whole 64-bit lanes (every word read passes through here).
+bool zero_prefix(const std::uint8_t* word, std::size_t n8, std::size_t tail) {
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < n8; ++i) {
+    std::uint64_t lane;
+    std::memcpy(&lane, word + 8 * i, 8);
+    bits |= lane;
+  }
+  for (std::size_t i = 8 * n8; i < 8 * n8 + tail; ++i) bits |= word[i];
+  return bits == 0;
+}
 
 class Decoder {
  public:
@@ -96,7 +117,7 @@ class Decoder {
       case ParamKind::kBool: {
         Result<const std::uint8_t*> w = word(at);
         if (!w) return std::unexpected(w.error());
-        if (std::any_of(*w, *w + 31, [](std::uint8_t b) { return b != 0; }))
+        if (!zero_prefix(*w, 3, 7))
           return std::unexpected(abi_error("Invalid boolean word at byte " + std::to_string(at)));
         tree_.add_bool((*w)[31] == 1);
         return {};
@@ -172,7 +193,7 @@ class Decoder {
   Result<std::size_t> small_word(std::size_t at) const {
     Result<const std::uint8_t*> w = word(at);
     if (!w) return std::unexpected(w.error());
-    if (std::any_of(*w, *w + 24, [](std::uint8_t b) { return b != 0; }))
+    if (!zero_prefix(*w, 3, 0))
       return std::unexpected(abi_error("Offset or length word does not fit in 64 bits at byte " +
                                        std::to_string(at)));
     std::uint64_t v = 0;
@@ -191,10 +212,18 @@ class Decoder {
 
 void check_param_type(const ParamType& type) { check_param_type_at(type, 0); }
 
-Result<TokenTree> decode(const ParamType& type, std::span<const std::uint8_t> data) {
-  TokenTree tree;
+Result<void> decode_into(const ParamType& type, std::span<const std::uint8_t> data,
+                         TokenTree& tree) {
+  internal_check(tree.token_count() == 0, "decoding starts from an empty tree");
   Decoder decoder(data, tree);
   Result<void> r = decoder.member(type, 0, 0);
+  if (!r) tree.clear();
+  return r;
+}
+
+Result<TokenTree> decode(const ParamType& type, std::span<const std::uint8_t> data) {
+  TokenTree tree;
+  Result<void> r = decode_into(type, data, tree);
   if (!r) return std::unexpected(r.error());
   return tree;
 }

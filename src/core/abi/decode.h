@@ -28,22 +28,35 @@ namespace zol::abi {
 
 enum class ParamKind : std::uint8_t { kAddress, kFixedBytes, kUint, kBool, kString, kArray, kTuple };
 
-// ParamType: an ABI type. `width` is the declared bit width of a uint
-// (informational) or the byte length (1..32) of fixed bytes; `components`
-// are a tuple's members or, for an array, its one element type.
+// ParamType: an ABI type, built by the factories below. `width` is the
+// declared bit width of a uint (informational) or the byte length (1..32)
+// of fixed bytes; `components` are a tuple's members or, for an array, its
+// one element type. The factories also record whether the type is dynamic
+// and how many bytes it takes in its parent's head, so decoding never walks
+// a type twice.
 struct ParamType {
   ParamKind kind = ParamKind::kUint;
   std::uint16_t width = 256;
   std::vector<ParamType> components;
+  bool dynamic = false;     // a string, an array, or a tuple holding either
+  std::uint32_t head = 32;  // bytes in the parent's head: 32 when dynamic
 
-  static ParamType uint(std::uint16_t bits) { return {ParamKind::kUint, bits, {}}; }
-  static ParamType address() { return {ParamKind::kAddress, 20, {}}; }
-  static ParamType boolean() { return {ParamKind::kBool, 8, {}}; }
-  static ParamType fixed_bytes(std::uint16_t n) { return {ParamKind::kFixedBytes, n, {}}; }
-  static ParamType string() { return {ParamKind::kString, 0, {}}; }
-  static ParamType array(ParamType element) { return {ParamKind::kArray, 0, {std::move(element)}}; }
+  static ParamType uint(std::uint16_t bits) { return {ParamKind::kUint, bits, {}, false, 32}; }
+  static ParamType address() { return {ParamKind::kAddress, 20, {}, false, 32}; }
+  static ParamType boolean() { return {ParamKind::kBool, 8, {}, false, 32}; }
+  static ParamType fixed_bytes(std::uint16_t n) { return {ParamKind::kFixedBytes, n, {}, false, 32}; }
+  static ParamType string() { return {ParamKind::kString, 0, {}, true, 32}; }
+  static ParamType array(ParamType element) {
+    return {ParamKind::kArray, 0, {std::move(element)}, true, 32};
+  }
   static ParamType tuple(std::vector<ParamType> members) {
-    return {ParamKind::kTuple, 0, std::move(members)};
+    bool dynamic = false;
+    std::uint32_t size = 0;
+    for (const ParamType& m : members) {
+      dynamic = dynamic || m.dynamic;
+      size += m.head;
+    }
+    return {ParamKind::kTuple, 0, std::move(members), dynamic, dynamic ? 32u : size};
   }
 };
 
@@ -55,9 +68,10 @@ bool is_dynamic(const ParamType& type);
 std::size_t static_size(const ParamType& type);
 
 // check_param_type throws InternalError unless `type` nests at most
-// kMaxTokenDepth deep, its fixed bytes hold 1 to 32 bytes, and every array
+// kMaxTokenDepth deep, its fixed bytes hold 1 to 32 bytes, every array
 // element takes at least one word in place (so a length is bounded by the
-// input). Schemas are checked once, when built.
+// input) and its recorded shape matches its components. Schemas are checked
+// once, when built.
 void check_param_type(const ParamType& type);
 
 // decode reads `data` as one value of `type`, encoded as a single argument
@@ -71,5 +85,11 @@ void check_param_type(const ParamType& type);
 //   "Invalid boolean word at byte P"
 // `type` must have passed check_param_type.
 [[nodiscard]] Result<TokenTree> decode(const ParamType& type, std::span<const std::uint8_t> data);
+
+// decode_into is decode writing into `tree`, which must be empty; the hot
+// path uses it to keep the tree's inline storage in place. On failure the
+// tree is left empty.
+[[nodiscard]] Result<void> decode_into(const ParamType& type, std::span<const std::uint8_t> data,
+                                       TokenTree& tree);
 
 }  // namespace zol::abi

@@ -17,59 +17,42 @@ Word word_of_u64(std::uint64_t value) {
   return word;
 }
 
-void TokenTree::add(const Token& token) {
+Token& TokenTree::push(TokenKind kind) {
   if (depth_ == 0) internal_check(tokens_.empty(), "a token tree holds one root value");
   else ++tokens_[open_[depth_ - 1]].children;
-  tokens_.push_back(token);
+  Token& token = tokens_.emplace_back();
+  token.kind = kind;
+  return token;
 }
 
-void TokenTree::add_uint(const Word& word) {
-  Token token;
-  token.word = word;
-  add(token);
-}
+void TokenTree::add_uint(const Word& word) { push(TokenKind::kUint).word = word; }
 
 void TokenTree::add_uint(std::uint64_t value) { add_uint(word_of_u64(value)); }
 
-void TokenTree::add_bool(bool value) {
-  Token token;
-  token.kind = TokenKind::kBool;
-  token.word = word_of_u64(value ? 1 : 0);
-  add(token);
-}
+void TokenTree::add_bool(bool value) { push(TokenKind::kBool).word = word_of_u64(value ? 1 : 0); }
 
 void TokenTree::add_address(std::span<const std::uint8_t, 20> address) {
-  Token token;
-  token.kind = TokenKind::kAddress;
+  Token& token = push(TokenKind::kAddress);
   std::copy(address.begin(), address.end(), token.word.begin() + 12);
-  add(token);
 }
 
 void TokenTree::add_fixed_bytes(std::span<const std::uint8_t> bytes) {
   internal_check(!bytes.empty() && bytes.size() <= 32, "fixed bytes hold 1 to 32 bytes");
-  Token token;
-  token.kind = TokenKind::kFixedBytes;
+  Token& token = push(TokenKind::kFixedBytes);
   token.fixed_size = static_cast<std::uint8_t>(bytes.size());
   std::copy(bytes.begin(), bytes.end(), token.word.begin());
-  add(token);
 }
 
 void TokenTree::add_string(std::span<const std::uint8_t> text) {
-  const std::uint64_t padded = (std::uint64_t(text.size()) + 31) / 32 * 32;
-  Token token;
-  token.kind = TokenKind::kString;
+  Token& token = push(TokenKind::kString);
   token.dynamic = true;
-  token.size = 32 + padded;
+  token.size = 32 + (std::uint64_t(text.size()) + 31) / 32 * 32;
   token.text = text;
-  add(token);
 }
 
 void TokenTree::open(TokenKind kind) {
   internal_check(depth_ < kMaxTokenDepth, "token trees nest at most kMaxTokenDepth deep");
-  Token token;
-  token.kind = kind;
-  token.size = 0;
-  add(token);
+  push(kind).size = 0;
   open_[depth_++] = static_cast<std::uint32_t>(tokens_.size() - 1);
 }
 

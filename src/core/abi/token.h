@@ -117,10 +117,18 @@ class TokenTree {
   TokenRef root() const;
 
   std::size_t token_count() const { return tokens_.size(); }
+
+  // clear empties the tree, keeping its storage.
+  void clear() {
+    tokens_.clear();
+    depth_ = 0;
+  }
   const Token& at(std::uint32_t index) const { return tokens_[index]; }
 
  private:
-  void add(const Token& token);
+  // push appends a default token of `kind` as the next child of the open
+  // composite (or as the root) and returns it for the caller to fill.
+  Token& push(TokenKind kind);
   void open(TokenKind kind);
 
   absl::InlinedVector<Token, 32> tokens_;

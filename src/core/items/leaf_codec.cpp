@@ -196,10 +196,11 @@ Result<Item> abi_decode_value_into_item(ItemKind kind, std::span<const std::uint
     return std::unexpected(
         Error::other("invalid abi representation: empty schema but non-empty value"));
   }
+  TokenTree tokens;
   for (const ParamType& schema : decode_schemas(kind)) {
-    Result<TokenTree> tokens = abi::decode(schema, bytes);
-    if (!tokens) continue;
-    Result<Item> item = item_from_token(tokens->root());
+    tokens.clear();
+    if (!abi::decode_into(schema, bytes, tokens)) continue;
+    Result<Item> item = item_from_token(tokens.root());
     if (item) return item;
   }
   return std::unexpected(Error::other("invalid abi representation: all schemas failed"));

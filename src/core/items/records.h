@@ -9,11 +9,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <tuple>
 
+#include "absl/container/btree_map.h"
 #include "base/record.h"
 #include "decimal/recorded.h"
 #include "keys/strategy_id_hash.h"
@@ -96,10 +96,23 @@ struct Specs {
   friend bool operator==(const Specs&, const Specs&) = default;
 };
 
-// Next book ordinal per active market. Kept ordered by the packed symbol
-// bytes, which is also the order of the leaf encoding, so iteration (debug
-// form, Python dict) is deterministic although callers must not rely on it.
-using BookOrdinals = std::map<ProductSymbol, std::uint64_t>;
+// PackedSymbolOrder orders symbols by their packed bytes compared byte by
+// byte (the order of the leaf encoding), reading the six bytes as one
+// big-endian integer instead of calling memcmp per comparison.
+struct PackedSymbolOrder {
+  static std::uint64_t key(const ProductSymbol& symbol) {
+    std::uint64_t k = 0;
+    for (std::uint8_t b : symbol.bytes) k = k << 8 | b;
+    return k;
+  }
+  bool operator()(const ProductSymbol& a, const ProductSymbol& b) const { return key(a) < key(b); }
+};
+
+// Next book ordinal per active market. Kept in the order of the leaf
+// encoding, so iteration (debug form, Python dict) is deterministic although
+// callers must not rely on it. A B-tree keeps a market's worth of entries in
+// one node: reading a leaf allocates once, not once per entry.
+using BookOrdinals = absl::btree_map<ProductSymbol, std::uint64_t, PackedSymbolOrder>;
 
 // Metadata of an epoch that has been transitioned.
 struct EpochMetadata {

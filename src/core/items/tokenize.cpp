@@ -240,9 +240,15 @@ template <>
 Result<SpecsExpr> read_token<SpecsExpr>(TokenRef token) {
   if (token.kind() != TokenKind::kString)
     return std::unexpected(Error::other("Invalid specs expression"));
-  // Stored texts come from Python str values; other bytes are read the way
-  // the standard's decoders read them, ill-formed sequences as U+FFFD.
-  return SpecsExpr{decode_utf8_lossy(token.token().text)};
+  // Stored texts come from Python str values, so they are copied whole;
+  // other bytes are read the way the standard's decoders read them,
+  // ill-formed sequences as U+FFFD.
+  const std::span<const std::uint8_t> bytes = token.token().text;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::uint8_t high = 0;  // ASCII, the common case, needs no validation
+  for (std::uint8_t b : bytes) high |= b;
+  if (high < 0x80 || is_valid_utf8(text)) return SpecsExpr{std::string(text)};
+  return SpecsExpr{decode_utf8_lossy(bytes)};
 }
 
 template <>
