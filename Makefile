@@ -18,8 +18,9 @@ ASAN_DIR := build/asan
 .PHONY: run test test-core test-python bench bench-core bench-python deps venv module clean fuzz \
         test-leaks leak-check test-asan
 
+# The example reads its operator context from a local deployment file.
 run: module
-	$(VPY) examples/state_walkthrough.py
+	APP_CONFIG=examples/app_config CONTRACT_DEPLOYMENT=example $(VPY) examples/state_walkthrough.py
 
 test: test-core test-python test-leaks
 

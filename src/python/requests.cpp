@@ -1,27 +1,248 @@
-// zol_python.common.requests: operator requests.
+// zol_python.common.requests: the operator commands and settlement actions.
+//
+// Requests compare by identity and have no deep copy; only the settlement
+// action, a value carried inside them, has equality and a hash.
 #include "requests.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "bind/class_builder.h"
+#include "bind/json.h"
+#include "byte_values.h"
+#include "decimal.h"
+#include "product_symbol.h"
+#include "requests/request_envelope.h"
+#include "specs.h"
 #include "submodules.h"
 
 namespace zol::py {
+
+namespace {
+
+// A list argument: a sequence (not a str) of instances of one bound class,
+// copied in order.
+template <Bound T>
+struct ListOf {
+  std::vector<T> values;
+};
+
+// The metadata of an index price, given in its dictionary form.
+struct PriceMetadataArg {
+  accounting::PriceMetadata value;
+};
+
+}  // namespace
+
+template <Bound T>
+struct Converter<ListOf<T>> {
+  static constexpr const char* kTypeName = "Sequence";
+  static Converted<ListOf<T>> from_py(PyObject* obj) {
+    if (PyUnicode_Check(obj))
+      return std::unexpected(ConvertError{PyExc_TypeError, "Can't extract `str` to `Vec`"});
+    if (!PySequence_Check(obj)) return std::unexpected(wrong_type(obj, kTypeName));
+    Ref fast = Ref::steal(PySequence_Fast(obj, "expected a sequence"));
+    if (!fast) return std::unexpected(pending_failure());
+    const Py_ssize_t size = PySequence_Fast_GET_SIZE(fast.get());
+    PyObject** elements = PySequence_Fast_ITEMS(fast.get());  // borrowed from `fast`
+    ListOf<T> out;
+    out.values.reserve(static_cast<std::size_t>(size));
+    for (Py_ssize_t i = 0; i < size; ++i) {
+      Converted<T> value = Converter<T>::from_py(elements[i]);
+      if (!value) return std::unexpected(std::move(value.error()));
+      out.values.push_back(std::move(*value));
+    }
+    return out;
+  }
+};
+
+template <>
+struct Converter<PriceMetadataArg> {
+  static constexpr const char* kTypeName = "dict";
+  // A dict that is not plain data is the JSON reader's ValueError; one that
+  // does not match the metadata's form is ZolCommonError with the core
+  // reader's message.
+  static Converted<PriceMetadataArg> from_py(PyObject* obj) {
+    Converted<JsonArg> json = Converter<JsonArg>::from_py(obj);
+    if (!json) return std::unexpected(std::move(json.error()));
+    zol::Result<accounting::PriceMetadata> metadata =
+        accounting::price_metadata_from_json(json->value);
+    if (!metadata) return std::unexpected(core_failure(metadata.error()));
+    return PriceMetadataArg{std::move(*metadata)};
+  }
+};
+
 namespace {
 
 using primitives::StampedTimeValue;
+using requests::AdvanceEpoch;
+using requests::AdvanceSettlementEpoch;
+using requests::Block;
+using requests::IndexPrice;
+using requests::MintPriceCheckpoint;
+using requests::SettlementAction;
+using requests::UpdateProductListings;
+
+template <class T>
+nlohmann::ordered_json json(const T& request) {
+  return requests::to_json(request);
+}
+
+template <class T>
+std::string debug_text(const T& request) {
+  return requests::debug_form(request);
+}
+
+template <class T>
+void add_request_members(ClassBuilder<T>& builder) {
+  builder.property(property<"json", &json<T>>()).template repr<&debug_text<T>>();
+}
+
+AdvanceEpoch make_advance_epoch(std::uint64_t epoch_id, StampedTimeValue time) {
+  return {epoch_id, time};
+}
 
 StampedTimeValue make_advance_time(std::uint64_t value, std::int64_t timestamp) {
   return {value, timestamp};
 }
 
+AdvanceSettlementEpoch make_advance_settlement_epoch(std::uint64_t epoch_id,
+                                                     StampedTimeValue time,
+                                                     ListOf<SettlementAction> actions) {
+  AdvanceSettlementEpoch out{epoch_id, time, {}};
+  out.actions.reserve(actions.values.size());
+  for (SettlementAction& action : actions.values) out.actions.push_back(std::move(action.inner));
+  return out;
+}
+
+std::vector<SettlementAction> settlement_actions(const AdvanceSettlementEpoch& self) {
+  std::vector<SettlementAction> out;
+  out.reserve(self.actions.size());
+  for (const requests::SettlementActionValue& action : self.actions) out.push_back({action});
+  return out;
+}
+
+Block make_block(std::uint64_t number) { return {number}; }
+
+IndexPrice make_index_price(ProductSymbolArg symbol, decimal::UnscaledI128 price,
+                            decimal::UnscaledI128 prev_price, PriceMetadataArg metadata,
+                            std::uint64_t timestamp) {
+  return {symbol.value, price, prev_price, std::move(metadata.value), timestamp};
+}
+
+nlohmann::ordered_json index_price_metadata(const IndexPrice& self) {
+  return accounting::price_metadata_to_json(self.metadata);
+}
+
+primitives::Bytes25 index_price_hash(const IndexPrice& self) {
+  return requests::index_price_hash(self);
+}
+
+MintPriceCheckpoint make_checkpoint(std::uint64_t time_value) { return {time_value}; }
+
+UpdateProductListings make_listings(ListOf<specs::TradableProductKey> additions,
+                                    ListOf<specs::TradableProductKey> removals) {
+  return {std::move(additions.values), std::move(removals.values)};
+}
+
+SettlementAction futures_expiry(specs::Quarter quarter) {
+  return {requests::FuturesExpiry{quarter}};
+}
+
+std::optional<specs::Quarter> futures_quarter(const SettlementAction& self) {
+  if (const auto* expiry = std::get_if<requests::FuturesExpiry>(&self.inner)) return expiry->quarter;
+  return std::nullopt;
+}
+
+constexpr auto kSettlementActionHash =
+    static_cast<void (*)(SipHasher13&, const SettlementAction&)>(&requests::hash_append);
+
 }  // namespace
 
 void register_requests(Module& module) {
-  // Requests compare by identity and have no deep copy.
-  ClassBuilder<StampedTimeValue>()
-      .constructor<&make_advance_time, "value", "timestamp">()
-      .property(member<"value", &StampedTimeValue::value>())
-      .property(member<"timestamp", &StampedTimeValue::timestamp>())
-      .repr<static_cast<std::string (*)(const StampedTimeValue&)>(&primitives::debug_form)>()
+  {
+    ClassBuilder<AdvanceEpoch> b;
+    b.constructor<&make_advance_epoch, "epoch_id", "time">()
+        .property(member<"epoch_id", &AdvanceEpoch::epoch_id>())
+        .property(member<"time", &AdvanceEpoch::time>());
+    add_request_members(b);
+    b.add_to(module);
+  }
+  {
+    ClassBuilder<StampedTimeValue> b;
+    b.constructor<&make_advance_time, "value", "timestamp">()
+        .property(member<"value", &StampedTimeValue::value>())
+        .property(member<"timestamp", &StampedTimeValue::timestamp>())
+        .property(property<"json", &json<StampedTimeValue>>())
+        .repr<static_cast<std::string (*)(const StampedTimeValue&)>(&primitives::debug_form)>()
+        .add_to(module);
+  }
+  {
+    ClassBuilder<AdvanceSettlementEpoch> b;
+    b.constructor<&make_advance_settlement_epoch, "epoch_id", "time", "actions">()
+        .property(member<"epoch_id", &AdvanceSettlementEpoch::epoch_id>("The settlement epoch id"))
+        .property(member<"time", &AdvanceSettlementEpoch::time>())
+        .property(property<"actions", &settlement_actions>(
+            "The list of actions covered by this settlement epoch"));
+    add_request_members(b);
+    b.add_to(module);
+  }
+  {
+    ClassBuilder<Block> b(
+        "A block number from Ethereum. A single block producer sequences blocks together with "
+        "the other requests, so that every execution operator applies Ethereum events in the "
+        "same order. Some events (deposits) may only be processed on confirmed blocks; the "
+        "consumer counts confirmations during execution, and the producer only posts block "
+        "numbers.");
+    b.constructor<&make_block, "number">();
+    add_request_members(b);
+    b.add_to(module);
+  }
+  {
+    ClassBuilder<IndexPrice> b(
+        "An index price is the price update of an instrument coming from the price feed.\n\n"
+        "It is signed by the price feed's enclave.");
+    b.constructor<&make_index_price, "symbol", "price", "prev_price", "metadata", "timestamp">()
+        .property(member<"symbol", &IndexPrice::symbol>("Symbol of the instrument"))
+        .property(member<"price", &IndexPrice::price>("Current market price in the source exchange"))
+        .property(member<"prev_price", &IndexPrice::prev_price>(
+            "The previous price update. Useful to prove that no prices were skipped."))
+        .property(property<"metadata", &index_price_metadata>(
+            "Additional metadata required by the price feed to initialize"))
+        .property(member<"timestamp", &IndexPrice::timestamp>())
+        .def(method<"hash", &index_price_hash>());
+    add_request_members(b);
+    b.add_to(module);
+  }
+  {
+    ClassBuilder<MintPriceCheckpoint> b;
+    b.constructor<&make_checkpoint, "time_value">().property(
+        member<"time_value", &MintPriceCheckpoint::time_value>());
+    add_request_members(b);
+    b.add_to(module);
+  }
+  {
+    ClassBuilder<UpdateProductListings> b(
+        "Sent by the operator's clock tick, from the current wall-clock time, to add products to "
+        "or remove them from the exchange's listings (for example, the futures of one specs "
+        "class are listed at different times).");
+    b.constructor<&make_listings, "additions", "removals">()
+        .property(member<"additions", &UpdateProductListings::additions>())
+        .property(member<"removals", &UpdateProductListings::removals>());
+    add_request_members(b);
+    b.add_to(module);
+  }
+  ClassBuilder<SettlementAction>()
+      .class_constants({{"TradeMining", {requests::TradeMining{}}},
+                        {"PnlRealization", {requests::PnlRealization{}}},
+                        {"FundingDistribution", {requests::FundingDistribution{}}}})
+      .def(class_method<"FuturesExpiry", &futures_expiry, "quarter">())
+      .def(method<"futures_quarter", &futures_quarter>())
+      .repr<static_cast<std::string (*)(const SettlementAction&)>(&requests::debug_form)>()
+      .structural_eq()
+      .record_hash<kSettlementActionHash>()
       .add_to(module);
 }
 

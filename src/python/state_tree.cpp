@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "bind/class_builder.h"
+#include "decimal.h"
 #include "h256.h"
 #include "items.h"
 #include "keys.h"
 #include "product_symbol.h"
+#include "specs.h"
 #include "state.h"
+#include "state/genesis.h"
 #include "state_members.h"
 
 namespace zol::py {
@@ -55,6 +58,38 @@ struct Converter<KeyWords> {
       Converted<H256> word = Converter<H256>::from_py(elements[i]);
       if (!word) return std::unexpected(std::move(word.error()));
       out.words.push_back(*word);
+    }
+    return out;
+  }
+};
+
+namespace {
+
+// The specifications of genesis: a dict from SpecsKey to str, in the dict's
+// iteration order (which does not change the root).
+struct GenesisSpecsArg {
+  std::vector<state::GenesisSpecs> entries;
+};
+
+}  // namespace
+
+template <>
+struct Converter<GenesisSpecsArg> {
+  static constexpr const char* kTypeName = "dict";
+  // Runs no Python code (type checks and copies only), so the dict cannot
+  // change while it is walked.
+  static Converted<GenesisSpecsArg> from_py(PyObject* obj) {
+    if (!PyDict_Check(obj)) return std::unexpected(wrong_type(obj, kTypeName));
+    GenesisSpecsArg out;
+    out.entries.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(obj)));
+    Py_ssize_t pos = 0;
+    PyObject *key, *value;  // borrowed from the dict
+    while (PyDict_Next(obj, &pos, &key, &value)) {
+      Converted<specs::SpecsKey> specs_key = Converter<specs::SpecsKey>::from_py(key);
+      if (!specs_key) return std::unexpected(std::move(specs_key.error()));
+      Converted<std::string> text = Converter<std::string>::from_py(value);
+      if (!text) return std::unexpected(std::move(text.error()));
+      out.entries.emplace_back(std::move(*specs_key), std::move(*text));
     }
     return out;
   }
@@ -110,6 +145,16 @@ Ref deep_copy_tree(const StateTree& self, DictArg /*memo*/) {
   return make_instance<StateTree>(self.deep_copy());
 }
 
+// The tree is handed over as a new object (it cannot be copied implicitly);
+// a failure discards the partly built tree inside the core.
+Ref from_genesis(const accounting::Balance& insurance_fund_cap, decimal::UnscaledI128 zol_fee_pool,
+                 GenesisSpecsArg specs, specs::Instant current_time) {
+  zol::Result<StateTree> tree =
+      state::from_genesis(insurance_fund_cap, zol_fee_pool, specs.entries, current_time);
+  if (!tree) raise_error(tree.error());
+  return make_instance<StateTree>(std::move(*tree));
+}
+
 // A view of the program; the object holding it outlives the conversion.
 BytesView proof_bytes(const smt::CompiledMerkleProof& self) { return BytesView{self.program}; }
 
@@ -126,7 +171,10 @@ void kind_members(ClassBuilder<StateTree>& b) {
 void register_state_tree(Module& module) {
   {
     ClassBuilder<StateTree> b("Wrapped Quenteral Sparse Merkle Tree.");
-    b.constructor<&make_tree>().def(method<"root", &root>());
+    b.constructor<&make_tree>()
+        .def(class_method<"from_genesis", &from_genesis, "insurance_fund_cap", "zol_fee_pool",
+                          "specs", "current_time">())
+        .def(method<"root", &root>());
     kind_members<"trader", "store_trader", "all_traders", keys::TraderKey>(b);
     kind_members<"strategy", "store_strategy", "all_strategies", keys::StrategyKey>(b);
     kind_members<"position", "store_position", "all_positions", keys::PositionKey>(b);

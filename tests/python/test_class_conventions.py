@@ -11,6 +11,7 @@ from zol_python.common import OperatorContext, ProductSymbol, TokenSymbol
 from zol_python.common.accounting import MarkPriceMetadata
 from zol_python.common import specs, state, transactions
 from zol_python.common.enums import OrderSide, OrderType, PositionSide, PriceDirection, TradeSide
+from zol_python.common import requests
 from zol_python.common.requests import AdvanceTime, intents
 from zol_python.common.state import keys
 from zol_python.decimal import Decimal
@@ -31,6 +32,14 @@ SAMPLES = {
     "Decimal": lambda: Decimal("1.5"),
     "H256": lambda: H256.zero(),
     "AdvanceTime": lambda: AdvanceTime(1, 2),
+    "AdvanceEpoch": lambda: requests.AdvanceEpoch(1, AdvanceTime(1, 2)),
+    "AdvanceSettlementEpoch": lambda: requests.AdvanceSettlementEpoch(
+        1, AdvanceTime(1, 2), [requests.SettlementAction.TradeMining]),
+    "Block": lambda: requests.Block(26),
+    "IndexPrice": lambda: requests.IndexPrice("ETHP", 1, 2, {"t": "SingleNamePerpetual"}, 3),
+    "MintPriceCheckpoint": lambda: requests.MintPriceCheckpoint(5),
+    "UpdateProductListings": lambda: requests.UpdateProductListings([], []),
+    "SettlementAction": lambda: requests.SettlementAction.PnlRealization,
     "OrderIntent": lambda: intents.OrderIntent("ETHP", "main", OrderSide.Bid, OrderType.Limit,
                                                NONCE, 1, 2, 0, None),
     "CancelOrderIntent": lambda: intents.CancelOrderIntent("ETHP", HASH25, NONCE, None),

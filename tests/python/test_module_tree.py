@@ -46,7 +46,10 @@ def test_all_lists_exactly_the_members_in_registration_order():
     ]
     assert zol_python.h256.__all__ == ["H256", "H256Error"]
     assert zol_python.decimal.__all__ == ["Decimal", "DecimalError"]
-    assert zol_python.common.requests.__all__[-1] == "intents"
+    assert zol_python.common.requests.__all__ == [
+        "AdvanceEpoch", "AdvanceTime", "AdvanceSettlementEpoch", "Block", "IndexPrice",
+        "MintPriceCheckpoint", "UpdateProductListings", "SettlementAction", "intents",
+    ]
     assert zol_python.common.state.__all__ == [
         "ItemKind", "Item", "TradableProductParameters", "QuenteralSMT", "MerkleProof", "Balance", "Trader", "Strategy",
         "Position", "BookOrder", "Price", "InsuranceFund", "Stats", "Signer", "Specs",

@@ -1,5 +1,7 @@
 #include "smt/tree_error.h"
 
+#include "base/debug_format.h"
+
 namespace zol::smt {
 
 std::string TreeError::message() const {
@@ -19,6 +21,29 @@ std::string TreeError::message() const {
     case TreeErrorKind::kNonMergableRange: return "Ranges can not be merged";
   }
   return "unknown tree error";
+}
+
+
+
+std::string debug_form(const TreeError& error) {
+  switch (error.kind) {
+    case TreeErrorKind::kMissingBranch: return "MissingBranch(" + debug_form(error.word) + ")";
+    case TreeErrorKind::kMissingLeaf: return "MissingLeaf(" + debug_form(error.word) + ")";
+    case TreeErrorKind::kCorruptedProof: return "CorruptedProof";
+    case TreeErrorKind::kEmptyProof: return "EmptyProof";
+    case TreeErrorKind::kEmptyKeys: return "EmptyKeys";
+    case TreeErrorKind::kIncorrectNumberOfLeaves:
+      return DebugStruct("IncorrectNumberOfLeaves")
+          .field("expected", std::to_string(error.expected))
+          .field("actual", std::to_string(error.actual))
+          .finish();
+    case TreeErrorKind::kStore: return "Store(" + debug_quote(error.text) + ")";
+    case TreeErrorKind::kCorruptedStack: return "CorruptedStack";
+    case TreeErrorKind::kNonSiblings: return "NonSiblings";
+    case TreeErrorKind::kInvalidCode: return "InvalidCode(" + std::to_string(error.code) + ")";
+    case TreeErrorKind::kNonMergableRange: return "NonMergableRange";
+  }
+  return "UnknownTreeError";
 }
 
 }  // namespace zol::smt

@@ -52,6 +52,12 @@ struct TreeError {
   friend bool operator==(const TreeError&, const TreeError&) = default;
 };
 
+// debug_form returns the variant name with its payload: `MissingBranch(H256([…]))`,
+// `IncorrectNumberOfLeaves { expected: 2, actual: 3 }`, `Store("text")`,
+// `InvalidCode(9)`, or the bare name of a variant without payload. Callers
+// that report a tree error as a core error carry this form.
+std::string debug_form(const TreeError& error);
+
 template <class T>
 using TreeResult = std::expected<T, TreeError>;
 

@@ -1,0 +1,48 @@
+// Genesis: the first verified state of an exchange.
+//
+// from_genesis builds a new tree holding the insurance fund, the metadata
+// of epoch 1, every product specification and the tradable products each
+// specification lists at the genesis time. Every item goes through the
+// ordinary state write, and the root does not depend on the order of the
+// writes, so the result depends only on the arguments, not on the order in
+// which the specifications are given.
+#pragma once
+
+#include <span>
+#include <string>
+#include <utility>
+
+#include "accounting/balance.h"
+#include "base/error.h"
+#include "decimal/recorded.h"
+#include "specs/quarter.h"
+#include "specs/specs_key.h"
+#include "state/state_tree.h"
+
+namespace zol::state {
+
+// One product specification: its key and its unevaluated text.
+using GenesisSpecs = std::pair<specs::SpecsKey, std::string>;
+
+// from_genesis returns a new tree holding, in the order written:
+//   the insurance fund `insurance_fund` under InsuranceFundKey();
+//   EpochMetadata { zol_fee_pool: fee_pool, next_book_ordinals: {} } under
+//     EpochMetadataKey(1);
+//   for each entry of `specs`, in order: the Specs item holding the text
+//     under its key, then a TradableProduct item under every key of
+//     current_tradable_products(key, current_time), in list order.
+// Emits the debug events "Inserting empty insurance fund into smt",
+// "Inserting empty epoch metadata into smt", and per specification
+// "Inserting specs leaf key into smt", "Determining tradable products from
+// specs", "Inserting tradable products into smt" and per product "Inserting
+// tradable product leaf key into smt". No lock is held while they are
+// raised: each write takes and releases the store's locks itself.
+// Errors, the first one ending genesis with the partly built tree discarded:
+//   SparseMerkleTree + the tree error's debug form, when a write fails;
+//   current_tradable_products's error (a name too long for the keys).
+[[nodiscard]] Result<StateTree> from_genesis(const accounting::Balance& insurance_fund,
+                                             decimal::UnscaledI128 fee_pool,
+                                             std::span<const GenesisSpecs> specs,
+                                             specs::Instant current_time);
+
+}  // namespace zol::state
