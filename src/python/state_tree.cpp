@@ -184,7 +184,9 @@ void register_state_tree(Module& module) {
                  keys::InsuranceFundKey>(b);
     kind_members<"stats", "store_stats", "all_stats", keys::StatsKey>(b);
     kind_members<"signer", "store_signer", "all_signers", keys::SignerKey>(b);
-    // specs and tradable_product join here with their key classes.
+    kind_members<"specs", "store_specs", "all_specs", specs::SpecsKey>(b);
+    kind_members<"tradable_product", "store_tradable_product", "all_tradable_products",
+                 specs::TradableProductKey>(b);
     kind_members<"insurance_fund_contribution", "store_insurance_fund_contribution",
                  "all_insurance_fund_contributions", keys::InsuranceFundContributionKey>(b);
     kind_members<"epoch_metadata", "store_epoch_metadata", "all_epoch_metadatas",

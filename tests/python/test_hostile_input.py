@@ -199,10 +199,6 @@ TEXT_PARAMETERS = [
 UNENCODABLE = ["\ud800", "\udcff", "ETH\ud800P", "0x" + "aa" * 20 + "\udcff"]
 
 
-@pytest.mark.xfail(strict=False, raises=TypeError,
-                   reason="the toolkit reports a str without a UTF-8 form as TypeError "
-                          "'function takes exactly 5 arguments (1 given)' until its string "
-                          "conversion passes the codec's UnicodeEncodeError on")
 @pytest.mark.parametrize("text", UNENCODABLE, ids=repr)
 @pytest.mark.parametrize("label,name,call", TEXT_PARAMETERS, ids=[p[0] for p in TEXT_PARAMETERS])
 def test_text_without_a_utf8_form_raises_the_codec_error(label, name, call, text):

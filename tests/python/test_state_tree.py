@@ -476,3 +476,23 @@ def test_kind_coverage():
     assert QuenteralSMT.__doc__ == "Wrapped Quenteral Sparse Merkle Tree."
     assert QuenteralSMT.store_trader.__text_signature__ == "($self, key, maybe_inner=None)"
     assert QuenteralSMT.merkle_proof.__text_signature__ == "($self, keys)"
+
+
+def test_specs_and_tradable_products_are_stored_read_and_listed():
+    from zol_python.common.specs import Quarter, SpecsKind
+    from zol_python.common.state import Specs, TradableProduct, TradableProductParameters
+    from zol_python.common.state.keys import SpecsKey, TradableProductKey
+
+    perpetual = SpecsKey(SpecsKind.SingleNamePerpetual, "ETHP")
+    futures = SpecsKey(SpecsKind.QuarterlyExpiryFuture, "ETHF{}")
+    june = TradableProductKey(futures, TradableProductParameters.QuarterlyExpiryFuture(Quarter.June))
+    tree = QuenteralSMT()
+    text = '(SingleNamePerpetual :underlying "ETH" :tick-size 0.1)'
+    tree.store_specs(perpetual, Specs(text))
+    root = tree.store_tradable_product(june, TradableProduct())
+    assert tree.specs(perpetual) == Specs(text) and tree.specs(futures) is None
+    assert tree.tradable_product(june) == TradableProduct()
+    assert tree.all_specs() == [(perpetual, Specs(text))]
+    assert tree.all_tradable_products() == [(june, TradableProduct())]
+    assert tree.store_tradable_product(june, None) != root
+    assert tree.tradable_product(june) is None and tree.all_tradable_products() == []

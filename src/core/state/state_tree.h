@@ -22,6 +22,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -33,6 +34,8 @@
 #include "keys/key_codec.h"
 #include "smt/compile.h"
 #include "smt/tree.h"
+#include "specs/specs_key.h"
+#include "specs/tradable_product.h"
 #include "state/state_error.h"
 
 namespace zol::state {
@@ -83,7 +86,31 @@ template <>
 struct KeyKind<keys::EpochMetadataKey> {
   using Record = items::EpochMetadata;
 };
-// The specs and tradable-product keys join here with their key records.
+template <>
+struct KeyKind<specs::SpecsKey> {
+  using Record = items::Specs;
+};
+template <>
+struct KeyKind<specs::TradableProductKey> {
+  using Record = items::TradableProduct;
+};
+
+// key_word and decode_state_key are the key codec of each key type: the keys
+// area's, or the product-specs area's for the two keys it owns.
+template <class K>
+H256 key_word(const K& key) {
+  return keys::encode_key(key);
+}
+inline H256 key_word(const specs::SpecsKey& key) { return specs::encode_key(key); }
+inline H256 key_word(const specs::TradableProductKey& key) { return specs::encode_key(key); }
+
+template <class K>
+[[nodiscard]] Result<K> decode_state_key(const H256& word) {
+  if constexpr (std::is_same_v<K, specs::SpecsKey>) return specs::decode_specs_key(word);
+  else if constexpr (std::is_same_v<K, specs::TradableProductKey>)
+    return specs::decode_tradable_product_key(word);
+  else return keys::decode_key<K>(word);
+}
 
 template <class K>
 concept StateKey = requires { typename KeyKind<K>::Record; };
@@ -114,7 +141,7 @@ std::string invalid_item_message(items::ItemKind kind);
 template <StateKey K>
 [[nodiscard]] StateResult<std::optional<RecordOf<K>>> get(const StateTree& tree, const K& key) {
   using R = RecordOf<K>;
-  smt::TreeResult<items::Item> read = tree.get(keys::encode_key(key));
+  smt::TreeResult<items::Item> read = tree.get(key_word(key));
   if (!read) return std::unexpected(TreeFailure{TreeStep::kGet, std::move(read.error())});
   if (R* record = std::get_if<R>(&read->inner)) return std::optional<R>(std::move(*record));
   if (std::holds_alternative<items::Empty>(read->inner)) return std::optional<R>();
@@ -127,7 +154,7 @@ template <StateKey K>
 [[nodiscard]] StateResult<H256> store(StateTree& tree, const K& key,
                                       std::optional<RecordOf<K>> record) {
   items::Item item = record ? items::as_item(std::move(*record)) : items::Item{};
-  return write(tree, keys::encode_key(key), std::move(item));
+  return write(tree, key_word(key), std::move(item));
 }
 
 // store_item_by_key writes `item` under the 32 bytes `key`, or deletes
@@ -170,7 +197,7 @@ template <StateKey K>
   Entries<K> out;
   out.reserve(leaves->size());
   for (auto& [word, record] : *leaves) {
-    Result<K> key = keys::decode_key<K>(word);
+    Result<K> key = decode_state_key<K>(word);
     if (!key) detail::key_item_mismatch(key.error());
     out.emplace_back(std::move(*key), std::move(record));
   }
@@ -186,7 +213,7 @@ template <SymbolKey K>
   if (!leaves) return std::unexpected(std::move(leaves.error()));
   Entries<K> out;
   for (auto& [word, record] : *leaves) {
-    Result<K> key = keys::decode_key<K>(word);
+    Result<K> key = decode_state_key<K>(word);
     if (!key) detail::key_item_mismatch(key.error());
     if (key->symbol == symbol) out.emplace_back(std::move(*key), std::move(record));
   }
