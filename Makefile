@@ -1,7 +1,9 @@
 # Entry points:
 #   make run    build the module and run the example program
 #   make test   build everything and run every test (C++ core, then Python,
-#               then a short leak check of the bound classes)
+#               then a short leak check of the bound classes, then the typed
+#               stubs against the module)
+#   make stubs  regenerate the typed stubs (stubs/zol_python) from the module
 #   make bench  build and run the benchmarks
 #   make fuzz   build the libFuzzer targets (clang 19) and run each for FUZZ_SECONDS
 #   make test-asan   the Python tests against a module built with ASan and UBSan
@@ -16,13 +18,13 @@ FUZZ_DIR := build/fuzz
 ASAN_DIR := build/asan
 
 .PHONY: run test test-core test-python bench bench-core bench-python deps venv module clean fuzz \
-        test-leaks leak-check test-asan
+        test-leaks leak-check test-asan stubs test-stubs
 
 # The example reads its operator context from a local deployment file.
 run: module
 	APP_CONFIG=examples/app_config CONTRACT_DEPLOYMENT=example $(VPY) examples/state_walkthrough.py
 
-test: test-core test-python test-leaks
+test: test-core test-python test-leaks test-stubs
 
 deps:
 	scripts/install_deps.sh
@@ -32,6 +34,7 @@ $(VENV)/.ready: pyproject.toml | deps
 	$(VPY) -m pip install -q --upgrade pip
 	$(VPY) -m pip install -q scikit-build-core cmake ninja
 	$(VPY) -m pip install -q pytest hypothesis pycryptodome eth-account eth-abi cbor2 pyperf coincurve
+	$(VPY) -m pip install -q mypy "pyright[nodejs]"
 	touch $@
 
 venv: $(VENV)/.ready
@@ -86,6 +89,22 @@ test-asan: venv
 	$(ASAN_ENV) $(VPY) -c 'import zol_python, sys; assert zol_python.__file__.startswith("$(abspath $(ASAN_DIR))"), zol_python.__file__'
 	$(ASAN_ENV) $(VPY) -m pytest -q
 	$(ASAN_ENV) $(VPY) scripts/leak_check.py --no-rss --count $(ASAN_LEAK_COUNT)
+
+# The stubs are generated from the built module (scripts/generate_stubs.py)
+# and committed; test-stubs fails when they differ from a fresh generation,
+# runs mypy's stubtest against the module (stubs/allowlist.txt says why each
+# entry is there), type-checks the annotated tour with mypy and pyright, and
+# runs it.
+TOUR_ENV = APP_CONFIG=examples/app_config CONTRACT_DEPLOYMENT=example
+stubs: module
+	$(VPY) scripts/generate_stubs.py stubs
+
+test-stubs: module
+	$(VPY) scripts/generate_stubs.py --check stubs
+	$(VPY) -m mypy.stubtest zol_python --allowlist stubs/allowlist.txt
+	$(VPY) -m mypy --strict examples/typed_tour.py
+	$(VENV)/bin/pyright --pythonpath $(abspath $(VPY)) examples/typed_tour.py
+	$(TOUR_ENV) $(VPY) examples/typed_tour.py
 
 bench: bench-core bench-python
 

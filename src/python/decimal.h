@@ -64,6 +64,7 @@ struct ErrorMapping<zol::decimal::DecimalError> {
 template <>
 struct Converter<zol::decimal::Decimal> {
   static constexpr const char* kTypeName = "Decimal";
+  static constexpr const char* kArgAnnotation = "Decimal | str | int | float";
   static Converted<zol::decimal::Decimal> from_py(PyObject* obj);
   static Ref to_py(zol::decimal::Decimal value) { return new_decimal(value); }
 };
@@ -77,6 +78,7 @@ struct DecimalOperand {
 template <>
 struct Converter<DecimalOperand> {
   static constexpr const char* kTypeName = "Decimal";
+  static constexpr const char* kArgAnnotation = "Decimal | str | int | float";
   static Converted<DecimalOperand> from_py(PyObject* obj);
 };
 
@@ -94,6 +96,7 @@ struct Converter<DecimalInstance> {
 template <>
 struct Converter<zol::decimal::UnscaledI128> {
   static constexpr const char* kTypeName = "Decimal";
+  static constexpr const char* kArgAnnotation = "Decimal | str | int | float";
   static Converted<zol::decimal::UnscaledI128> from_py(PyObject* obj);
   static Ref to_py(zol::decimal::UnscaledI128 value) { return new_decimal(value.value()); }
 };

@@ -31,6 +31,7 @@ struct RequiredOptionalSignature {
 template <>
 struct Converter<RequiredOptionalSignature> {
   static constexpr const char* kTypeName = "str";
+  static constexpr const char* kArgAnnotation = "str | None";
   static Converted<RequiredOptionalSignature> from_py(PyObject* obj) {
     if (obj == Py_None) return RequiredOptionalSignature{};
     Converted<Signature> value = Converter<Signature>::from_py(obj);
@@ -46,6 +47,7 @@ struct Converter<RequiredOptionalSignature> {
 template <>
 struct Converter<eip712::MessageMetadata> {
   static constexpr const char* kTypeName = "tuple";
+  static constexpr const char* kArgAnnotation = "tuple[int, str]";
   static Converted<eip712::MessageMetadata> from_py(PyObject* obj) {
     if (!PyTuple_Check(obj)) return std::unexpected(wrong_type(obj, kTypeName));
     if (PyTuple_GET_SIZE(obj) != 2) {
@@ -68,6 +70,7 @@ struct Converter<eip712::MessageMetadata> {
 // recover_signer's result: (digest text, trader address text).
 template <>
 struct Converter<requests::SignedBy> {
+  static constexpr const char* kResultAnnotation = "tuple[str, str]";
   static Ref to_py(const requests::SignedBy& value) {
     Ref digest = zol::py::to_py(value.digest);
     Ref signer = zol::py::to_py(value.signer);

@@ -47,10 +47,10 @@ bool void_check(const R& self) {
 }
 
 template <class R>
-Ref abi_encoded_value(const R& self) {
+Annotated<"bytes"> abi_encoded_value(const R& self) {
   abi::TokenTree tree;
   items::item_into_token(tree, self);
-  return new_encoded_bytes(tree);
+  return {new_encoded_bytes(tree)};
 }
 
 // decoded_item returns a new Item instance that takes over the decoded
@@ -58,8 +58,9 @@ Ref abi_encoded_value(const R& self) {
 Ref decoded_item(zol::Result<items::Item> item);
 
 template <class R>
-Ref abi_decode_value_into_item(BytesView abi_encoded_value) {
-  return decoded_item(items::abi_decode_value_into_item(items::kKindOf<R>, abi_encoded_value.data));
+Annotated<"Item"> abi_decode_value_into_item(BytesView abi_encoded_value) {
+  return {decoded_item(
+      items::abi_decode_value_into_item(items::kKindOf<R>, abi_encoded_value.data))};
 }
 
 }  // namespace item_surface_detail

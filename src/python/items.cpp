@@ -106,16 +106,16 @@ constexpr std::array<ItemKind, items::kItemKindCount> kDiscriminantsOrder = {
 
 ItemKind item_kind_of(const items::Item& self) { return items::item_kind(self); }
 
-Ref item_encoded_value(const items::Item& self) {
-  if (std::holds_alternative<items::Empty>(self.inner)) return to_py(BytesView{});
+Annotated<"bytes"> item_encoded_value(const items::Item& self) {
+  if (std::holds_alternative<items::Empty>(self.inner)) return {to_py(BytesView{})};
   abi::TokenTree tree;
   items::item_into_token(tree, self);
-  return item_surface_detail::new_encoded_bytes(tree);
+  return {item_surface_detail::new_encoded_bytes(tree)};
 }
 
-Ref item_decode(ItemKind kind, BytesView abi_encoded_value) {
-  return item_surface_detail::decoded_item(
-      items::abi_decode_value_into_item(kind, abi_encoded_value.data));
+Annotated<"Item"> item_decode(ItemKind kind, BytesView abi_encoded_value) {
+  return {item_surface_detail::decoded_item(
+      items::abi_decode_value_into_item(kind, abi_encoded_value.data))};
 }
 
 Ref item_decode_key(ItemKind kind, H256 encoded_key) {

@@ -34,6 +34,8 @@ struct BoundClass<items::EpochMetadata> : BoundAs<ClassId::kEpochMetadata, "Epoc
 template <>
 struct Converter<items::BookOrdinals> {
   static constexpr const char* kTypeName = "dict";
+  static constexpr const char* kArgAnnotation = "dict[ProductSymbol | str, int]";
+  static constexpr const char* kResultAnnotation = "dict[ProductSymbol, int]";
   static Converted<items::BookOrdinals> from_py(PyObject* obj);
   static Ref to_py(const items::BookOrdinals& ordinals);
 };

@@ -20,6 +20,7 @@ struct ProductSymbolArg {
 template <>
 struct Converter<ProductSymbolArg> {
   static constexpr const char* kTypeName = "ProductSymbol";
+  static constexpr const char* kArgAnnotation = "ProductSymbol | str";
   static Converted<ProductSymbolArg> from_py(PyObject* obj);
 };
 

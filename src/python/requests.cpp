@@ -39,6 +39,9 @@ struct PriceMetadataArg {
 template <Bound T>
 struct Converter<ListOf<T>> {
   static constexpr const char* kTypeName = "Sequence";
+  static std::string arg_annotation() {
+    return std::string("Sequence[") + BoundClass<T>::kName + "]";
+  }
   static Converted<ListOf<T>> from_py(PyObject* obj) {
     if (PyUnicode_Check(obj))
       return std::unexpected(ConvertError{PyExc_TypeError, "Can't extract `str` to `Vec`"});
@@ -61,6 +64,7 @@ struct Converter<ListOf<T>> {
 template <>
 struct Converter<PriceMetadataArg> {
   static constexpr const char* kTypeName = "dict";
+  static constexpr const char* kArgAnnotation = "dict[str, Any]";
   // A dict that is not plain data is the JSON reader's ValueError; one that
   // does not match the metadata's form is ZolCommonError with the core
   // reader's message.

@@ -84,6 +84,7 @@ using Allocation = std::map<primitives::UnderlyingSymbol, decimal::UnscaledI128>
 
 template <>
 struct Converter<Allocation> {
+  static constexpr const char* kResultAnnotation = "dict[str, Decimal]";
   static Ref to_py(const Allocation& allocation);
 };
 

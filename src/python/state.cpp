@@ -57,6 +57,7 @@ struct TokenAmounts {
 template <>
 struct Converter<TokenAmounts> {
   static constexpr const char* kTypeName = "dict";
+  static constexpr const char* kArgAnnotation = "dict[TokenSymbol, Decimal]";
   // Runs no Python code (type checks and copies only), so the dict cannot
   // change while it is walked.
   static Converted<TokenAmounts> from_py(PyObject* obj) {

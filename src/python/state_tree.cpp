@@ -44,6 +44,7 @@ struct KeyWords {
 template <>
 struct Converter<KeyWords> {
   static constexpr const char* kTypeName = "Sequence";
+  static constexpr const char* kArgAnnotation = "Sequence[H256]";
   static Converted<KeyWords> from_py(PyObject* obj) {
     if (PyUnicode_Check(obj))
       return std::unexpected(ConvertError{PyExc_TypeError, "Can't extract `str` to `Vec`"});
@@ -76,6 +77,7 @@ struct GenesisSpecsArg {
 template <>
 struct Converter<GenesisSpecsArg> {
   static constexpr const char* kTypeName = "dict";
+  static constexpr const char* kArgAnnotation = "dict[SpecsKey, str]";
   // Runs no Python code (type checks and copies only), so the dict cannot
   // change while it is walked.
   static Converted<GenesisSpecsArg> from_py(PyObject* obj) {
@@ -141,18 +143,19 @@ Returned<smt::CompiledMerkleProof> merkle_proof(const StateTree& self, KeyWords 
 
 // The tree cannot be copied implicitly (its store copies every entry), so
 // the copy is made here and handed over as a new object.
-Ref deep_copy_tree(const StateTree& self, DictArg /*memo*/) {
-  return make_instance<StateTree>(self.deep_copy());
+Annotated<"QuenteralSMT"> deep_copy_tree(const StateTree& self, DictArg /*memo*/) {
+  return {make_instance<StateTree>(self.deep_copy())};
 }
 
 // The tree is handed over as a new object (it cannot be copied implicitly);
 // a failure discards the partly built tree inside the core.
-Ref from_genesis(const accounting::Balance& insurance_fund_cap, decimal::UnscaledI128 zol_fee_pool,
-                 GenesisSpecsArg specs, specs::Instant current_time) {
+Annotated<"QuenteralSMT"> from_genesis(const accounting::Balance& insurance_fund_cap,
+                                       decimal::UnscaledI128 zol_fee_pool, GenesisSpecsArg specs,
+                                       specs::Instant current_time) {
   zol::Result<StateTree> tree =
       state::from_genesis(insurance_fund_cap, zol_fee_pool, specs.entries, current_time);
   if (!tree) raise_error(tree.error());
-  return make_instance<StateTree>(std::move(*tree));
+  return {make_instance<StateTree>(std::move(*tree))};
 }
 
 // A view of the program; the object holding it outlives the conversion.

@@ -38,6 +38,40 @@ PyTypeObject* create_type(ClassStorage* storage, const char* name, ClassId id,
   return type_object;
 }
 
+std::string with_typed_members(const std::string& doc, const std::vector<std::string>& members) {
+  static constexpr std::string_view kSignatureEnd = "\n--\n\n";
+  const std::size_t end = doc.find(kSignatureEnd);
+  const std::size_t split = end == std::string::npos ? 0 : end + kSignatureEnd.size();
+  std::string out = doc.substr(0, split) + "typed members:\n";
+  for (const std::string& member : members) out += member + "\n";
+  return out + "\n" + doc.substr(split);
+}
+
+std::pair<const char*, const char*> binary_operator_names(int slot) {
+  switch (slot) {
+    case Py_nb_add: return {"__add__", "__radd__"};
+    case Py_nb_subtract: return {"__sub__", "__rsub__"};
+    case Py_nb_multiply: return {"__mul__", "__rmul__"};
+    case Py_nb_true_divide: return {"__truediv__", "__rtruediv__"};
+    case Py_nb_floor_divide: return {"__floordiv__", "__rfloordiv__"};
+    case Py_nb_remainder: return {"__mod__", "__rmod__"};
+    case Py_nb_power: return {"__pow__", "__rpow__"};
+    default: return {"__unknown_binary__", "__unknown_binary__"};
+  }
+}
+
+const char* unary_operator_name(int slot) {
+  switch (slot) {
+    case Py_nb_negative: return "__neg__";
+    case Py_nb_positive: return "__pos__";
+    case Py_nb_absolute: return "__abs__";
+    case Py_nb_int: return "__int__";
+    case Py_nb_float: return "__float__";
+    case Py_nb_bool: return "__bool__";
+    default: return "__unknown_unary__";
+  }
+}
+
 void set_class_attribute(PyTypeObject* type, const char* name, const Ref& value) {
   // Immutable types refuse setattr; the dictionary is written directly while
   // the class is still being built, then the type's caches are reset.

@@ -19,6 +19,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bind/function.h"
@@ -35,6 +36,9 @@ namespace detail {
 // method descriptors live until the process ends.
 struct ClassStorage {
   std::string doc;
+  // Typed signatures of the members the class gets from its slots and
+  // constructor, kept only when typed signatures are enabled (function.h).
+  std::vector<std::string> typed_members;
   std::vector<PyMethodDef> methods;
   std::vector<PyGetSetDef> properties;
   std::vector<PyType_Slot> slots;
@@ -46,6 +50,17 @@ PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*) noexcept;
 // and registers it in `module`. Returns the type (borrowed from the registry).
 PyTypeObject* create_type(ClassStorage* storage, const char* name, ClassId id,
                           std::size_t basic_size, Module& module);
+
+// with_typed_members puts the class's typed members before its docstring
+// (after the constructor's text signature, which CPython must find first):
+// "typed members:", one signature a line, a blank line.
+std::string with_typed_members(const std::string& doc, const std::vector<std::string>& members);
+
+// The dunder names of a binary operator's slot: the method and its
+// reflected twin ("__add__", "__radd__").
+std::pair<const char*, const char*> binary_operator_names(int slot);
+// The dunder name of a unary operator's or conversion's slot ("__neg__").
+const char* unary_operator_name(int slot);
 
 // set_class_attribute stores `value` in the type's dictionary.
 void set_class_attribute(PyTypeObject* type, const char* name, const Ref& value);
@@ -64,6 +79,7 @@ class ClassBuilder {
   ClassBuilder& constructor() {
     using Ctor = Constructor<Fn, Params...>;
     storage_->doc = Ctor::doc(BoundClass<T>::kName, storage_->doc.c_str());
+    typed_member([] { return Ctor::typed_init(); });
     has_constructor_ = true;
     return slot(Py_tp_new, reinterpret_cast<void*>(&Ctor::tp_new));
   }
@@ -73,6 +89,7 @@ class ClassBuilder {
   ClassBuilder& keyword_constructor() {
     using Ctor = KeywordConstructor<Fn>;
     storage_->doc = Ctor::doc(BoundClass<T>::kName, storage_->doc.c_str());
+    typed_member([] { return std::string("__new__(**kwds: Any) -> Self"); });
     has_constructor_ = true;
     return slot(Py_tp_new, reinterpret_cast<void*>(&Ctor::tp_new));
   }
@@ -111,12 +128,16 @@ class ClassBuilder {
 
   // Structural == and != by T's operator==.
   ClassBuilder& structural_eq() {
+    typed_equality();
     return slot(Py_tp_richcompare, reinterpret_cast<void*>(&structural_richcompare<T, false>));
   }
 
   // Structural ==, != and < by T's operator== and operator< (> works through
   // reflection; <= and >= raise TypeError).
   ClassBuilder& structural_order() {
+    typed_equality();
+    typed_member([] { return std::string("__lt__(value: ") + BoundClass<T>::kName + ", /) -> bool"; });
+    typed_member([] { return std::string("__gt__(value: ") + BoundClass<T>::kName + ", /) -> bool"; });
     return slot(Py_tp_richcompare, reinterpret_cast<void*>(&structural_richcompare<T, true>));
   }
 
@@ -136,6 +157,19 @@ class ClassBuilder {
   // by its parameter's converter. Py_nb_power ignores pow()'s modulo.
   template <int Slot, auto Fn, OnMismatch Policy = OnMismatch::kNotImplemented>
   ClassBuilder& binary_operator() {
+    using Args = typename detail::FnTraits<decltype(Fn)>::Args;
+    using Result = typename detail::FnTraits<decltype(Fn)>::Return;
+    const auto [name, reflected] = detail::binary_operator_names(Slot);
+    // Slot wrappers take `value` positionally; pow() also takes a modulo.
+    constexpr const char* kRest = Slot == Py_nb_power ? ", mod: None = None, /) -> " : ", /) -> ";
+    typed_member([name] {
+      return std::string(name) + "(value: " + arg_annotation<std::tuple_element_t<1, Args>>() +
+             kRest + result_annotation<Result>();
+    });
+    typed_member([reflected] {
+      return std::string(reflected) + "(value: " +
+             arg_annotation<std::tuple_element_t<0, Args>>() + kRest + result_annotation<Result>();
+    });
     if constexpr (Slot == Py_nb_power) {
       return slot(Slot, reinterpret_cast<void*>(&detail::power_slot<Fn, Policy>));
     } else {
@@ -146,6 +180,11 @@ class ClassBuilder {
   // A unary operator or conversion slot (Py_nb_negative, Py_nb_int, ...).
   template <int Slot, auto Fn>
   ClassBuilder& unary_operator() {
+    typed_member([] {
+      using Result = typename detail::FnTraits<decltype(Fn)>::Return;
+      return std::string(detail::unary_operator_name(Slot)) + "() -> " +
+             result_annotation<Result>();
+    });
     return slot(Slot, reinterpret_cast<void*>(&detail::unary_slot<Fn>));
   }
 
@@ -168,8 +207,12 @@ class ClassBuilder {
     EnumTable<T>::variants.assign(variants.begin(), variants.end());
     slot(Py_tp_repr, reinterpret_cast<void*>(&enum_repr<T>));
     slot(Py_tp_richcompare, reinterpret_cast<void*>(&enum_richcompare<T>));
+    typed_equality();
     if (hashable) slot(Py_tp_hash, reinterpret_cast<void*>(&enum_hash<T>));
-    if (with_int) slot(Py_nb_int, reinterpret_cast<void*>(&enum_int<T>));
+    if (with_int) {
+      slot(Py_nb_int, reinterpret_cast<void*>(&enum_int<T>));
+      typed_member([] { return std::string("__int__() -> int"); });
+    }
     return *this;
   }
 
@@ -185,6 +228,8 @@ class ClassBuilder {
   // (borrowed from the registry).
   PyTypeObject* add_to(Module& module) {
     if (!has_constructor_) slot(Py_tp_new, reinterpret_cast<void*>(&detail::no_constructor));
+    if (typed_signatures_enabled())
+      storage_->doc = detail::with_typed_members(storage_->doc, storage_->typed_members);
     PyTypeObject* type = detail::create_type(storage_, BoundClass<T>::kName, BoundClass<T>::kId,
                                              Layout<T>::kBasicSize, module);
     // Only enumerations have variants, and they are copyable values; a
@@ -197,6 +242,17 @@ class ClassBuilder {
   }
 
  private:
+  // Records a typed member when typed signatures are enabled; `line` builds
+  // it only then.
+  template <class Line>
+  void typed_member(Line line) {
+    if (typed_signatures_enabled()) storage_->typed_members.push_back(line());
+  }
+  void typed_equality() {
+    typed_member([] { return std::string("__eq__(value: object, /) -> bool"); });
+    typed_member([] { return std::string("__ne__(value: object, /) -> bool"); });
+  }
+
   detail::ClassStorage* storage_;  // owned by the type once created; see ClassStorage
   bool has_constructor_ = false;
 };

@@ -229,6 +229,7 @@ struct DictArg {
 template <>
 struct Converter<DictArg> {
   static constexpr const char* kTypeName = "dict";
+  static constexpr const char* kArgAnnotation = "dict[Any, Any]";
   static Converted<DictArg> from_py(PyObject* obj) {
     if (!PyDict_Check(obj)) return std::unexpected(wrong_type(obj, kTypeName));
     return DictArg{obj};

@@ -12,7 +12,10 @@
 // Converter<P>; std::optional<P> parameters are optional ("name=None").
 // Arguments are converted before any borrow is taken. The result goes
 // through to_py (void gives None; zol::Result raises its Error). Text
-// signatures ("name($self, i)\n--\n\n") are generated, never typed.
+// signatures ("name($self, i)\n--\n\n") are generated, never typed; with
+// ZOL_PYTHON_TYPED_SIGNATURES set at import, each docstring also begins with
+// a typed signature ("get_bit(i: int) -> bool", "value: Decimal") built from
+// the converters' annotations (annotation.h), for the stub generator.
 #pragma once
 
 #include <Python.h>
@@ -26,6 +29,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "bind/annotation.h"
 #include "bind/args.h"
 #include "bind/convert.h"
 #include "bind/errors.h"
@@ -36,10 +40,25 @@ namespace zol::py {
 
 enum class Receiver { kSelf, kClass, kNone };
 
-// text_signature_doc returns "name(<receiver>, a, b=None)\n--\n\n" + doc.
+// text_signature_doc returns "name(<receiver>, a, b=None)\n--\n\n", then
+// the typed signature and a blank line when there is one, then doc.
 std::string text_signature_doc(std::string_view name, Receiver receiver,
                                std::span<const std::string_view> params, std::size_t required,
-                               const char* doc);
+                               const char* doc, std::string_view typed = {});
+
+// Whether docstrings carry typed signatures: ZOL_PYTHON_TYPED_SIGNATURES was
+// set when the module was imported. Read once.
+bool typed_signatures_enabled();
+
+// "name(a: int, b: str | None = None) -> bool", parameters after the receiver.
+std::string typed_signature(std::string_view name, std::span<const std::string_view> params,
+                            std::span<const std::string> annotations, std::size_t required,
+                            std::string_view result);
+
+// A property's doc when typed signatures are enabled: "name: T", or
+// "name: T  # set: V" with a setter taking V, then a blank line and doc.
+std::string typed_property_doc(std::string_view name, std::string_view annotation,
+                               std::string_view set_annotation, const char* doc);
 
 namespace detail {
 
@@ -128,6 +147,17 @@ struct Callable {
     return {function_name, kNames, kRequired};
   }
 
+  static std::string typed(std::string_view name) {
+    if (!typed_signatures_enabled()) return {};
+    const std::array<std::string, kCount> annotations = []<std::size_t... I>(
+        std::index_sequence<I...>) {
+      return std::array<std::string, kCount>{
+          arg_annotation<std::tuple_element_t<kOffset + I, Args>>()...};
+    }(std::make_index_sequence<kCount>{});
+    return typed_signature(name, kNames, annotations, kRequired,
+                           result_annotation<typename Traits::Return>());
+  }
+
   template <class Values>
   static Ref invoke(PyObject* self, Values& values) {
     const auto fn = [](auto&&... a) -> decltype(auto) { return Fn(std::forward<decltype(a)>(a)...); };
@@ -166,7 +196,7 @@ struct Callable {
 
   static PyMethodDef def(int flags, const char* doc) {
     static const std::string full_doc =
-        text_signature_doc(Name.view(), Kind, kNames, kRequired, doc);
+        text_signature_doc(Name.view(), Kind, kNames, kRequired, doc, typed(Name.view()));
     return {Name.chars, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&call)),
             METH_FASTCALL | METH_KEYWORDS | flags, full_doc.c_str()};
   }
@@ -248,7 +278,20 @@ PyGetSetDef property(const char* doc = nullptr) {
   using GetArgs = typename detail::FnTraits<decltype(Getter)>::Args;
   using T = std::remove_cvref_t<std::tuple_element_t<0, GetArgs>>;
   using Slots = detail::PropertySlots<T, Name, Getter, Setter>;
-  if constexpr (std::is_null_pointer_v<decltype(Setter)>) {
+  constexpr bool kWritable = !std::is_null_pointer_v<decltype(Setter)>;
+  if (typed_signatures_enabled()) {
+    using R = typename detail::FnTraits<decltype(Getter)>::Return;
+    static const std::string typed_doc = [doc] {
+      if constexpr (kWritable) {
+        using V = std::tuple_element_t<1, typename detail::FnTraits<decltype(Setter)>::Args>;
+        return typed_property_doc(Name.view(), result_annotation<R>(), arg_annotation<V>(), doc);
+      } else {
+        return typed_property_doc(Name.view(), result_annotation<R>(), {}, doc);
+      }
+    }();
+    doc = typed_doc.c_str();
+  }
+  if constexpr (!kWritable) {
     return {Name.chars, &Slots::get, nullptr, doc, nullptr};
   } else {
     using SetArgs = typename detail::FnTraits<decltype(Setter)>::Args;
@@ -305,6 +348,14 @@ struct Constructor {
 
   static std::string doc(std::string_view class_name, const char* doc_text) {
     return text_signature_doc(class_name, Receiver::kNone, kNames, kRequired, doc_text);
+  }
+
+  static std::string typed_init() {
+    const std::array<std::string, kCount> annotations = []<std::size_t... I>(
+        std::index_sequence<I...>) {
+      return std::array<std::string, kCount>{arg_annotation<std::tuple_element_t<I, Args>>()...};
+    }(std::make_index_sequence<kCount>{});
+    return typed_signature("__new__", kNames, annotations, kRequired, "Self");
   }
 };
 

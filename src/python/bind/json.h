@@ -31,6 +31,7 @@ struct JsonArg {
 template <>
 struct Converter<JsonArg> {
   static constexpr const char* kTypeName = "dict";
+  static constexpr const char* kArgAnnotation = "dict[str, Any]";
   static Converted<JsonArg> from_py(PyObject* obj);
 };
 
@@ -51,6 +52,7 @@ struct ErrorMapping<DictMismatch> {
 // strings str, numbers int or float, booleans bool, null None.
 template <>
 struct Converter<nlohmann::ordered_json> {
+  static constexpr const char* kResultAnnotation = "dict[str, Any]";
   static Ref to_py(const nlohmann::ordered_json& value);
 };
 

@@ -90,10 +90,7 @@ Ref reduce_value(PyObject* self, std::string_view restorer, const Ref& state);
 
 template <Bound T, std::size_t N, auto ToRaw, auto FromRaw, FixedString Restorer>
 struct PickleState {
-  static Ref get_state(const T& self) {
-    const std::array<std::uint8_t, N> raw = ToRaw(self);
-    return to_py(BytesView{raw});
-  }
+  static std::array<std::uint8_t, N> get_state(const T& self) { return ToRaw(self); }
   // The new value is fully built before the exclusive borrow replaces the old.
   static void set_state(PyObject* self, BytesView state) {
     if (state.data.size() != N) detail::raise_state_length(N, state.data.size());
@@ -103,12 +100,12 @@ struct PickleState {
     ExclusiveBorrow<T> borrow(self);
     borrow.value() = std::move(value);
   }
-  static Ref reduce(PyObject* self) {
+  static Annotated<"tuple[Any, ...]"> reduce(PyObject* self) {
     Ref state = [&] {
       SharedBorrow<T> borrow(self);
-      return get_state(borrow.value());
+      return to_py(get_state(borrow.value()));
     }();
-    return detail::reduce_value(self, Restorer.view(), state);
+    return {detail::reduce_value(self, Restorer.view(), state)};
   }
 };
 
