@@ -12,10 +12,13 @@
 // Converter<P>; std::optional<P> parameters are optional ("name=None").
 // Arguments are converted before any borrow is taken. The result goes
 // through to_py (void gives None; zol::Result raises its Error). Text
-// signatures ("name($self, i)\n--\n\n") are generated, never typed; with
-// ZOL_PYTHON_TYPED_SIGNATURES set at import, each docstring also begins with
-// a typed signature ("get_bit(i: int) -> bool", "value: Decimal") built from
-// the converters' annotations (annotation.h), for the stub generator.
+// signatures ("name($self, i)\n--\n\n") are generated and untyped, as
+// inspect expects; the docstring then begins with the typed signature
+// ("get_bit(i: int) -> bool"), built from the converters' annotations
+// (annotation.h), which help() shows and the stub generator reads.
+// Properties and classes carry typed lines only when
+// ZOL_PYTHON_TYPED_SIGNATURES is set at import, because some of their
+// docstrings are fixed texts.
 #pragma once
 
 #include <Python.h>
@@ -46,8 +49,8 @@ std::string text_signature_doc(std::string_view name, Receiver receiver,
                                std::span<const std::string_view> params, std::size_t required,
                                const char* doc, std::string_view typed = {});
 
-// Whether docstrings carry typed signatures: ZOL_PYTHON_TYPED_SIGNATURES was
-// set when the module was imported. Read once.
+// Whether properties and classes carry typed lines in their docstrings:
+// ZOL_PYTHON_TYPED_SIGNATURES was set when the module was imported. Read once.
 bool typed_signatures_enabled();
 
 // "name(a: int, b: str | None = None) -> bool", parameters after the receiver.
@@ -148,7 +151,6 @@ struct Callable {
   }
 
   static std::string typed(std::string_view name) {
-    if (!typed_signatures_enabled()) return {};
     const std::array<std::string, kCount> annotations = []<std::size_t... I>(
         std::index_sequence<I...>) {
       return std::array<std::string, kCount>{
