@@ -3,8 +3,8 @@
 #   make test   build everything and run every test (C++ core, then Python,
 #               then a short leak check of the bound classes, then the wheel
 #               and sdist checks)
-#   make test-wheel  build the manylinux wheel with its libraries grafted in,
-#               test it in a fresh venv outside the tree, and check the sdist
+#   make test-wheel  check the sdist, build the manylinux wheel from it with its
+#               libraries grafted in and test that in a fresh venv outside the tree
 #   make bench  build and run the benchmarks
 #   make fuzz   build the libFuzzer targets (clang 19) and run each for FUZZ_SECONDS
 #   make test-asan   the Python tests against a module built with ASan and UBSan
@@ -65,12 +65,12 @@ test-leaks: module
 leak-check: module
 	$(VPY) scripts/leak_check.py --count $(LEAK_COUNT)
 
-# The wheel a user builds, made portable by auditwheel (the Debian libraries
-# grafted in), then installed and tested in a fresh venv with no access to
-# this tree; and the sdist's contents. See scripts/check_wheel.sh.
+# The sdist's contents, then the wheel pip builds from that sdist, made
+# portable by auditwheel (the Debian libraries grafted in), installed and
+# tested in a fresh venv with no access to this tree. See scripts/check_*.sh.
 test-wheel: venv
-	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) scripts/check_wheel.sh
 	scripts/check_sdist.sh
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) scripts/check_wheel.sh build/sdist/zol_python-*.tar.gz
 
 # test-asan builds the module and the toolkit's test module with ASan and UBSan
 # (ZOL_SANITIZE, g++) into build/asan/site, leaving .venv's module alone, then
