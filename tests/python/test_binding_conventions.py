@@ -9,8 +9,17 @@ import pytest
 from Crypto.Hash import keccak
 from hypothesis import given, strategies as st
 
-import _zol_toolkit_probe as probe
-from zol_python.common import ZolCommonError
+# The toolkit's test module is built only on request (ZOL_BUILD_TOOLKIT_PROBE)
+# and never ships, so an installed wheel has none. The project's own test run
+# sets ZOL_REQUIRE_TOOLKIT_PROBE, where a missing module is a failure, not a skip.
+if os.environ.get("ZOL_REQUIRE_TOOLKIT_PROBE"):
+    import _zol_toolkit_probe as probe
+else:
+    probe = pytest.importorskip(
+        "_zol_toolkit_probe",
+        reason="the toolkit's test module is not installed (build with ZOL_BUILD_TOOLKIT_PROBE=ON)")
+
+from zol_python.common import ZolCommonError  # noqa: E402
 
 Probe, ProbeKind = probe.Probe, probe.ProbeKind
 
@@ -248,34 +257,6 @@ def test_text_without_a_utf8_form_raises_the_codecs_own_error():
 
 
 # --- failures ----------------------------------------------------------------
-
-def test_exception_types_exist_from_import(run_python):
-    # Types created lazily could be created twice by racing threads.
-    done = run_python(
-        "import gc, zol_python\n"
-        "names = {(t.__module__, t.__name__) for t in gc.get_objects()\n"
-        "         if isinstance(t, type) and issubclass(t, BaseException)}\n"
-        "print(sorted(n for n in names if n[0] in ('zol_python', 'zol_common', 'decimal', 'h256')))")
-    assert done.returncode == 0, done.stderr
-    assert done.stdout.strip() == str(sorted([
-        ("zol_python", "InternalError"), ("zol_common", "ZolCommonError"),
-        ("decimal", "DecimalError"), ("h256", "H256Error")]))
-
-
-def test_the_module_uses_no_private_interpreter_functions():
-    import shutil
-    import zol_python
-    nm = shutil.which("nm")
-    if nm is None:
-        pytest.skip("nm is not installed")
-    listing = subprocess.run([nm, "-D", "--undefined-only", zol_python.__file__],
-                             capture_output=True, text=True, check=True).stdout
-    private = sorted(line.split()[-1] for line in listing.splitlines()
-                     if line.split()[-1].startswith("_Py"))
-    # Only what the public headers' own macros refer to.
-    assert set(private) <= {"_Py_Dealloc", "_Py_NoneStruct", "_Py_TrueStruct",
-                            "_Py_FalseStruct", "_Py_NotImplementedStruct"}, private
-
 
 def test_core_errors_become_zol_common_error():
     # The test module carries its own copy of the toolkit, hence its own type.

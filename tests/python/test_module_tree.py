@@ -1,4 +1,6 @@
 import importlib
+import shutil
+import subprocess
 import sys
 
 import pytest
@@ -108,3 +110,29 @@ def test_second_import_finds_the_same_module(run_python):
         "print('ok')"
     )
     assert proc.stdout.strip() == "ok", proc.stderr
+
+
+def test_exception_types_exist_from_import(run_python):
+    # Types created lazily could be created twice by racing threads.
+    done = run_python(
+        "import gc, zol_python\n"
+        "names = {(t.__module__, t.__name__) for t in gc.get_objects()\n"
+        "         if isinstance(t, type) and issubclass(t, BaseException)}\n"
+        "print(sorted(n for n in names if n[0] in ('zol_python', 'zol_common', 'decimal', 'h256')))")
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.strip() == str(sorted([
+        ("zol_python", "InternalError"), ("zol_common", "ZolCommonError"),
+        ("decimal", "DecimalError"), ("h256", "H256Error")]))
+
+
+def test_the_module_uses_no_private_interpreter_functions():
+    nm = shutil.which("nm")
+    if nm is None:
+        pytest.skip("nm is not installed")
+    listing = subprocess.run([nm, "-D", "--undefined-only", zol_python.__file__],
+                             capture_output=True, text=True, check=True).stdout
+    private = sorted(line.split()[-1] for line in listing.splitlines()
+                     if line.split()[-1].startswith("_Py"))
+    # Only what the public headers' own macros refer to.
+    assert set(private) <= {"_Py_Dealloc", "_Py_NoneStruct", "_Py_TrueStruct",
+                            "_Py_FalseStruct", "_Py_NotImplementedStruct"}, private
