@@ -2,7 +2,7 @@
 #   make run    build the module and run the example program
 #   make test   build everything and run every test (C++ core, then Python,
 #               then a short leak check of the bound classes)
-#   make bench  build and run the benchmarks
+#   make bench  build and run the benchmarks, then write docs/BENCHMARKS.md
 #   make fuzz   build the libFuzzer targets (clang 19) and run each for FUZZ_SECONDS
 #   make test-asan   the Python tests against a module built with ASan and UBSan
 #   make leak-check  the leak check with a million rounds per family
@@ -87,7 +87,15 @@ test-asan: venv
 	$(ASAN_ENV) $(VPY) -m pytest -q
 	$(ASAN_ENV) $(VPY) scripts/leak_check.py --no-rss --count $(ASAN_LEAK_COUNT)
 
+# make bench runs both benchmark sets, then writes docs/BENCHMARKS.md from what
+# they recorded in build/bench-results: the core program's Google Benchmark
+# JSON and the comparisons of the Python benches (bench/python/bench_report.py).
+BENCH_RESULTS := build/bench-results
+CORE_BENCH_JSON := $(BENCH_RESULTS)/core.json
+PYTHON_BENCH_JSONL := $(BENCH_RESULTS)/python.jsonl
 bench: bench-core bench-python
+	$(VPY) scripts/bench_table.py --core $(CORE_BENCH_JSON) --python $(PYTHON_BENCH_JSONL) \
+	  --core-build $(CORE_BENCH_DIR) --out docs/BENCHMARKS.md
 
 # BENCH_FILTER narrows the core run, e.g. make bench-core BENCH_FILTER=Keccak
 BENCH_FILTER ?= .
@@ -95,10 +103,15 @@ bench-core: venv
 	$(VENV)/bin/cmake -S . -B $(CORE_BENCH_DIR) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
 	  -DCMAKE_BUILD_TYPE=Release -DZOL_BUILD_PYTHON=OFF -DZOL_BUILD_BENCH=ON
 	$(VENV)/bin/cmake --build $(CORE_BENCH_DIR) -j $(JOBS)
-	$(CORE_BENCH_DIR)/zol_core_bench --benchmark_filter='$(BENCH_FILTER)'
+	mkdir -p $(BENCH_RESULTS)
+	$(CORE_BENCH_DIR)/zol_core_bench --benchmark_filter='$(BENCH_FILTER)' \
+	  --benchmark_out=$(CORE_BENCH_JSON) --benchmark_out_format=json
 
 bench-python: module
-	for b in bench/python/*.py; do $(VPY) $$b || exit 1; done
+	mkdir -p $(BENCH_RESULTS)
+	rm -f $(PYTHON_BENCH_JSONL)
+	for b in bench/python/*_bench.py; do \
+	  ZOL_BENCH_RESULTS=$(abspath $(PYTHON_BENCH_JSONL)) $(VPY) $$b || exit 1; done
 
 # Every fuzz/<name>_fuzz.cpp is a target; see fuzz/README.md. FUZZ_TARGETS
 # narrows the run to some names (e.g. FUZZ_TARGETS="decimal keys"); FUZZ_ARGS
