@@ -6,7 +6,7 @@
 #   make stubs  regenerate the typed stubs (stubs/zol_python) from the module
 #   make test-wheel  check the sdist, build the manylinux wheel from it with its
 #               libraries grafted in and test that in a fresh venv outside the tree
-#   make bench  build and run the benchmarks
+#   make bench  build and run the benchmarks, then write docs/BENCHMARKS.md
 #   make fuzz   build the libFuzzer targets (clang 19) and run each for FUZZ_SECONDS
 #   make test-asan   the Python tests against a module built with ASan and UBSan
 #   make leak-check  the leak check with a million rounds per family
@@ -117,7 +117,15 @@ test-stubs: module
 	$(VENV)/bin/pyright --pythonpath $(abspath $(VPY)) examples/typed_tour.py
 	$(TOUR_ENV) $(VPY) examples/typed_tour.py
 
+# make bench runs both benchmark sets, then writes docs/BENCHMARKS.md from what
+# they recorded in build/bench-results: the core program's Google Benchmark
+# JSON and the comparisons of the Python benches (bench/python/bench_report.py).
+BENCH_RESULTS := build/bench-results
+CORE_BENCH_JSON := $(BENCH_RESULTS)/core.json
+PYTHON_BENCH_JSONL := $(BENCH_RESULTS)/python.jsonl
 bench: bench-core bench-python
+	$(VPY) scripts/bench_table.py --core $(CORE_BENCH_JSON) --python $(PYTHON_BENCH_JSONL) \
+	  --core-build $(CORE_BENCH_DIR) --out docs/BENCHMARKS.md
 
 # BENCH_FILTER narrows the core run, e.g. make bench-core BENCH_FILTER=Keccak
 BENCH_FILTER ?= .
@@ -125,10 +133,15 @@ bench-core: venv
 	$(VENV)/bin/cmake -S . -B $(CORE_BENCH_DIR) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
 	  -DCMAKE_BUILD_TYPE=Release -DZOL_BUILD_PYTHON=OFF -DZOL_BUILD_BENCH=ON
 	$(VENV)/bin/cmake --build $(CORE_BENCH_DIR) -j $(JOBS)
-	$(CORE_BENCH_DIR)/zol_core_bench --benchmark_filter='$(BENCH_FILTER)'
+	mkdir -p $(BENCH_RESULTS)
+	$(CORE_BENCH_DIR)/zol_core_bench --benchmark_filter='$(BENCH_FILTER)' \
+	  --benchmark_out=$(CORE_BENCH_JSON) --benchmark_out_format=json
 
 bench-python: module
-	for b in bench/python/*.py; do $(VPY) $$b || exit 1; done
+	mkdir -p $(BENCH_RESULTS)
+	rm -f $(PYTHON_BENCH_JSONL)
+	for b in bench/python/*_bench.py; do \
+	  ZOL_BENCH_RESULTS=$(abspath $(PYTHON_BENCH_JSONL)) $(VPY) $$b || exit 1; done
 
 # Every fuzz/<name>_fuzz.cpp is a target; see fuzz/README.md. FUZZ_TARGETS
 # narrows the run to some names (e.g. FUZZ_TARGETS="decimal keys"); FUZZ_ARGS

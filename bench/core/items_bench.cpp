@@ -3,6 +3,7 @@
 // the difference: a Trader (five static words), a two-entry Strategy
 // (dynamic, 24 words) and an EpochMetadata with 10 ordinals (dynamic, 29
 // words). Decoding the same bytes back into an item is measured too.
+// Peers follow keccak_bench.cpp's naming: Peer/<peer>/<our benchmark>.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -69,12 +70,17 @@ void BM_Decode(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(abi_decode_value_into_item(item_kind(item), bytes));
 }
 
+// Keccak-256 of the encoded bytes alone is the peer of each leaf value: the
+// least a leaf value can cost, so the ratio shows what the encoding adds.
 BENCHMARK(BM_LeafValue<trader>)->Name("Leaf/value/Trader");
-BENCHMARK(BM_KeccakAlone<trader>)->Name("Leaf/keccak_only/Trader");
+BENCHMARK(BM_KeccakAlone<trader>)
+    ->Name("Peer/keccak256_of_the_encoding/Leaf/value/Trader");
 BENCHMARK(BM_LeafValue<strategy>)->Name("Leaf/value/Strategy2");
-BENCHMARK(BM_KeccakAlone<strategy>)->Name("Leaf/keccak_only/Strategy2");
+BENCHMARK(BM_KeccakAlone<strategy>)
+    ->Name("Peer/keccak256_of_the_encoding/Leaf/value/Strategy2");
 BENCHMARK(BM_LeafValue<epoch_metadata>)->Name("Leaf/value/EpochMetadata10");
-BENCHMARK(BM_KeccakAlone<epoch_metadata>)->Name("Leaf/keccak_only/EpochMetadata10");
+BENCHMARK(BM_KeccakAlone<epoch_metadata>)
+    ->Name("Peer/keccak256_of_the_encoding/Leaf/value/EpochMetadata10");
 BENCHMARK(BM_Decode<trader>)->Name("Leaf/decode/Trader");
 BENCHMARK(BM_Decode<strategy>)->Name("Leaf/decode/Strategy2");
 BENCHMARK(BM_Decode<epoch_metadata>)->Name("Leaf/decode/EpochMetadata10");

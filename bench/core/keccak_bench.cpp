@@ -1,5 +1,7 @@
-// Keccak-256 on the tree's input sizes: the in-house one-shot function
-// against Crypto++ in the same run, and the record hash (SipHash-1-3).
+// Keccak-256 on the tree's input sizes: the in-house one-shot and two-part
+// functions against Crypto++ hashing the same bytes in the same run, and the
+// record hash (SipHash-1-3). A peer is named Peer/<peer>/<the benchmark it is
+// measured against>, which is how scripts/bench_table.py pairs them.
 #include <benchmark/benchmark.h>
 #include <cryptopp/keccak.h>
 
@@ -27,8 +29,8 @@ void BM_Keccak_InHouse(benchmark::State& state) {
     benchmark::DoNotOptimize(zol::keccak256(data));
   }
 }
-BENCHMARK(BM_Keccak_InHouse<32>);
-BENCHMARK(BM_Keccak_InHouse<64>);
+BENCHMARK(BM_Keccak_InHouse<32>)->Name("Keccak/one_shot/32");
+BENCHMARK(BM_Keccak_InHouse<64>)->Name("Keccak/one_shot/64");
 
 void BM_Keccak_InHouseConcat64(benchmark::State& state) {
   auto a = input<32>(), b = input<32>();
@@ -37,7 +39,7 @@ void BM_Keccak_InHouseConcat64(benchmark::State& state) {
     benchmark::DoNotOptimize(zol::keccak256_concat(a, b));
   }
 }
-BENCHMARK(BM_Keccak_InHouseConcat64);
+BENCHMARK(BM_Keccak_InHouseConcat64)->Name("Keccak/concat/2x32");
 
 template <std::size_t N>
 void BM_Keccak_CryptoPP(benchmark::State& state) {
@@ -50,8 +52,24 @@ void BM_Keccak_CryptoPP(benchmark::State& state) {
     benchmark::DoNotOptimize(digest);
   }
 }
-BENCHMARK(BM_Keccak_CryptoPP<32>);
-BENCHMARK(BM_Keccak_CryptoPP<64>);
+BENCHMARK(BM_Keccak_CryptoPP<32>)->Name("Peer/CryptoPP::Keccak_256/Keccak/one_shot/32");
+BENCHMARK(BM_Keccak_CryptoPP<64>)->Name("Peer/CryptoPP::Keccak_256/Keccak/one_shot/64");
+
+// The same two halves fed to Crypto++ one after the other, as the in-house
+// keccak256_concat takes them.
+void BM_Keccak_CryptoPPConcat64(benchmark::State& state) {
+  auto a = input<32>(), b = input<32>();
+  std::array<std::uint8_t, 32> digest;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(a);
+    CryptoPP::Keccak_256 hash;
+    hash.Update(a.data(), a.size());
+    hash.Update(b.data(), b.size());
+    hash.Final(digest.data());
+    benchmark::DoNotOptimize(digest);
+  }
+}
+BENCHMARK(BM_Keccak_CryptoPPConcat64)->Name("Peer/CryptoPP::Keccak_256/Keccak/concat/2x32");
 
 void BM_SipHash13_RecordOf40Bytes(benchmark::State& state) {
   auto data = input<40>();
@@ -60,7 +78,7 @@ void BM_SipHash13_RecordOf40Bytes(benchmark::State& state) {
     benchmark::DoNotOptimize(zol::siphash13(data));
   }
 }
-BENCHMARK(BM_SipHash13_RecordOf40Bytes);
+BENCHMARK(BM_SipHash13_RecordOf40Bytes)->Name("Hash/siphash13/40");
 
 // A disabled event through a sink that says no: the whole cost of an event
 // site when nobody listens (no text is built).
@@ -75,6 +93,6 @@ void BM_Log_DisabledEvent(benchmark::State& state) {
   for (auto _ : state) zol::log::debug("Environment app context ", name, " ", 42);
   zol::log::install_sink(previous);
 }
-BENCHMARK(BM_Log_DisabledEvent);
+BENCHMARK(BM_Log_DisabledEvent)->Name("Log/disabled_event");
 
 }  // namespace

@@ -4,6 +4,8 @@
 // makes (one leaf hash plus one per fork on the key's path) times the
 // single-call time measured in this run; each get reports its time against
 // the same bound (a read hashes nothing, so the bound only scales it).
+// scripts/bench_table.py shows an update against its bound (the counters
+// update_ns and bound_ns); a read has no peer there, since it hashes nothing.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -124,7 +126,7 @@ void BM_Keccak256Concat(benchmark::State& state) {
     benchmark::DoNotOptimize(a);
   }
 }
-BENCHMARK(BM_Keccak256Concat);
+BENCHMARK(BM_Keccak256Concat)->Name("Tree/keccak256_concat");
 
 // mean_keccak_calls returns the mean Keccak calls of an overwrite over a
 // sample of the fixture's keys.
@@ -171,7 +173,12 @@ void BM_Update(benchmark::State& state) {
   state.counters["update_ns"] = per_update;
   state.counters["ratio"] = per_update / bound;
 }
-BENCHMARK(BM_Update)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Update)
+    ->Name("Tree/update")
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 // Reads, timed like BM_Update: batches of gets on the thread CPU clock,
 // each followed (clock paused) by as many Keccak calls as an overwrite of
@@ -204,7 +211,12 @@ void BM_Get(benchmark::State& state) {
   state.counters["get_ns"] = get_total / gets;
   state.counters["ratio"] = get_total / gets / bound;
 }
-BENCHMARK(BM_Get)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Get)
+    ->Name("Tree/get")
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 // Proof build + compile for range(0) present keys in the 10^5 tree.
 void BM_ProofBuildCompile(benchmark::State& state) {
@@ -225,7 +237,12 @@ void BM_ProofBuildCompile(benchmark::State& state) {
   }
   state.counters["program_bytes"] = double(bytes);
 }
-BENCHMARK(BM_ProofBuildCompile)->Arg(1)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProofBuildCompile)
+    ->Name("Tree/proof_build_compile")
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_DeepCopy(benchmark::State& state) {
   Fixture& f = fixture(std::size_t(state.range(0)));
@@ -234,7 +251,12 @@ void BM_DeepCopy(benchmark::State& state) {
     benchmark::DoNotOptimize(copy);
   }
 }
-BENCHMARK(BM_DeepCopy)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepCopy)
+    ->Name("Tree/deep_copy")
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 // Memory per leaf of the tree: the store's reserved memory (capacity × entry
 // size) and the process RSS growth while building it, with the build time.
@@ -248,18 +270,25 @@ void BM_MemoryPerLeaf(benchmark::State& state) {
     state.counters["build_s"] = f.build_seconds;
   }
 }
-BENCHMARK(BM_MemoryPerLeaf)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPerLeaf)
+    ->Name("Tree/memory_per_leaf")
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // 10^7 leaves take a few GiB and minutes to build, so they run only when
 // ZOL_BENCH_LARGE is set in the environment.
 const bool kLargeRegistered = [] {
   if (std::getenv("ZOL_BENCH_LARGE") == nullptr) return false;
   constexpr std::int64_t kLarge = 10'000'000;
-  benchmark::RegisterBenchmark("BM_MemoryPerLeaf", BM_MemoryPerLeaf)
+  benchmark::RegisterBenchmark("Tree/memory_per_leaf", BM_MemoryPerLeaf)
       ->Arg(kLarge)->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_Update", BM_Update)->Arg(kLarge)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_Get", BM_Get)->Arg(kLarge)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_DeepCopy", BM_DeepCopy)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Tree/update", BM_Update)
+      ->Arg(kLarge)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Tree/get", BM_Get)
+      ->Arg(kLarge)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Tree/deep_copy", BM_DeepCopy)
+      ->Arg(kLarge)->Unit(benchmark::kMillisecond);
   return true;
 }();
 

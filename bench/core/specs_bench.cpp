@@ -3,7 +3,7 @@
 // The example specification and texts of about 1 KB, 100 KB and 1 MB made of
 // many fields; the time per byte should not grow with the text. The peer is
 // nlohmann's DOM parser on a JSON object with the same fields, measured in
-// the same run.
+// the same run, named Peer/<peer>/<our benchmark> as keccak_bench.cpp says.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -87,7 +87,7 @@ void BM_JsonPeer(benchmark::State& state) {
   count_bytes(state, text.size());
 }
 BENCHMARK(BM_JsonPeer)
-    ->Name("Peer/nlohmann_json_parse/fields")
+    ->Name("Peer/nlohmann::json::parse/Specs/eval_from_str/fields")
     ->Arg(1 << 10)
     ->Arg(100 << 10)
     ->Arg(1 << 20);

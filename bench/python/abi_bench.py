@@ -8,6 +8,8 @@ import timeit
 
 import eth_abi
 
+from bench_report import record
+
 from zol_python.common.enums import OrderSide
 from zol_python.common.state import BookOrder, EpochMetadata, Item, ItemKind, Specs, Stats
 
@@ -25,7 +27,8 @@ def best_us(fn, number):
     return min(timeit.repeat(fn, number=number, repeat=REPEAT)) / number * 1e6
 
 
-def row(name, ours, peer):
+def row(direction, name, ours, peer):
+    record("ABI leaves (from Python)", f"{direction} {name}", ours, "eth_abi", peer, "us")
     print(f"{name:40s} {ours:8.3f} us   eth_abi {peer:8.2f} us   {peer / ours:7.1f}x faster")
 
 
@@ -48,7 +51,7 @@ def main():
         assert eth_abi.encode(types, list(tree)) == encoded
         ours = best_us(obj.abi_encoded_value, 100_000)
         peer = best_us(lambda: eth_abi.encode(types, list(tree)), 2_000)
-        row(name, ours, peer)
+        row("encode", name, ours, peer)
 
     print("decoding: abi_decode_value_into_item vs eth_abi.decode of the same bytes")
     for name, obj, kind, types, _ in cases:
@@ -56,7 +59,7 @@ def main():
         assert Item.abi_decode_value_into_item(kind, encoded) == obj.as_item()
         ours = best_us(lambda: Item.abi_decode_value_into_item(kind, encoded), 100_000)
         peer = best_us(lambda: eth_abi.decode(types, encoded), 2_000)
-        row(name, ours, peer)
+        row("decode", name, ours, peer)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@ with its ratio to the built-in peer measured alongside it.
 import logging
 import timeit
 
+from bench_report import record
 from zol_python.h256 import H256
 
 try:
@@ -24,6 +25,7 @@ def best_ns(stmt, setup_globals, number=NUMBER):
 
 
 def row(name, ns, peer_name, peer_ns):
+    record("Call overhead (from Python)", name, ns, peer_name, peer_ns, "ns")
     print(f"{name:34s} {ns:7.1f} ns   {peer_name:26s} {peer_ns:7.1f} ns   ratio {ns / peer_ns:5.2f}")
 
 

@@ -7,6 +7,7 @@ operation; the ratio is ours / stdlib, so below 1 means faster.
 import decimal as std_decimal
 import timeit
 
+from bench_report import record
 from zol_python.decimal import Decimal
 
 NUMBER = 200_000
@@ -59,6 +60,8 @@ def main():
         ratio = ours_total / std_total
         worst = max(worst, ratio)
         print(f"{name:10s} {ours_total / 4:9.1f} ns {std_total / 4:9.1f} ns {ratio:7.2f}")
+        record("Decimal (from Python)", f"{name}: {stmt}", ours_total / 4,
+               "decimal.Decimal (stdlib)", std_total / 4, "ns")
     print(f"worst ratio (ours / stdlib): {worst:.2f}")
 
 

@@ -22,6 +22,8 @@ from coincurve import PublicKey
 from eth_account import Account
 from eth_account.messages import encode_typed_data
 
+from bench_report import record
+
 CHAIN_ID = 1
 CONTRACT = "0x5fbdb2315678afecb367f032d93f642f64180aa3"
 REPEAT = 7
@@ -132,6 +134,7 @@ def main():
         ours_us, peer_us = best_pair_us(ours, ours_n, peer, peer_n, env)
         print(f"{name:18s} {ours_us:8.2f}   {peer_name:38s} {peer_us:9.2f} "
               f"{ours_us / peer_us:10.3f} {peer_us / ours_us:10.1f}  {goal}")
+        record("EIP-712 and signing (from Python)", name, ours_us, peer_name, peer_us, "us")
 
 
 if __name__ == "__main__":

@@ -22,6 +22,7 @@ import sys
 import time
 import timeit
 
+from bench_report import record
 from zol_python.common.state import QuenteralSMT, Trader
 from zol_python.common.state.keys import TraderKey
 
@@ -53,7 +54,7 @@ def keccak_ns():
     if not os.path.exists(CORE_BENCH):
         return None
     out = subprocess.run(
-        [CORE_BENCH, "--benchmark_filter=BM_Keccak_InHouse<64>$", "--benchmark_format=json",
+        [CORE_BENCH, "--benchmark_filter=^Keccak/one_shot/64$", "--benchmark_format=json",
          "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"],
         capture_output=True, text=True, check=True).stdout
     for b in json.loads(out)["benchmarks"]:
@@ -131,6 +132,9 @@ def main():
         print(f"{n:>9,} {build_s:>8.2f} {write:>9.0f} {merges:>7.2f} {perms:>6.2f} "
               f"{bound:>9.0f} {write / bound:>6.2f} {read:>8.0f}")
         rows.append((n, write, bound))
+        if keccak:
+            record("State tree (from Python)", f"store_trader, {n:,} leaves", write,
+                   f"hash bound: {perms:.1f} Keccak-256 permutations", bound, "ns")
         trees[n] = (tree, keys)
 
     print("\nwhere a write's time goes beyond its hashes (ns per write)")
