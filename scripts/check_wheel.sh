@@ -100,6 +100,9 @@ dist = md.distribution("zol_python")
 files = [f.locate() for f in dist.files]
 libs_dirs = {os.path.realpath(os.path.dirname(f)) for f in files
              if re.search(r"\.libs/[^/]+$", str(f))}
+shipped = {str(f) for f in dist.files}
+for stub in ("zol_python/py.typed", "zol_python/__init__.pyi", "zol_python/common/state/keys.pyi"):
+    assert stub in shipped, f"the wheel lacks the typed stub {stub}"
 objects = [os.path.realpath(f) for f in files if re.search(r"\.so(\.|$)", str(f))]
 assert objects, "the wheel installed no shared object"
 failures, system = [], set()

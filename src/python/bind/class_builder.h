@@ -136,8 +136,11 @@ class ClassBuilder {
   // reflection; <= and >= raise TypeError).
   ClassBuilder& structural_order() {
     typed_equality();
-    typed_member([] { return std::string("__lt__(value: ") + BoundClass<T>::kName + ", /) -> bool"; });
-    typed_member([] { return std::string("__gt__(value: ") + BoundClass<T>::kName + ", /) -> bool"; });
+    for (const char* name : {"__lt__", "__gt__"}) {
+      typed_member([name] {
+        return std::string(name) + "(value: " + BoundClass<T>::kName + ", /) -> bool";
+      });
+    }
     return slot(Py_tp_richcompare, reinterpret_cast<void*>(&structural_richcompare<T, true>));
   }
 

@@ -4,7 +4,7 @@ import json
 import pathlib
 import sys
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]
+ROOT = pathlib.Path(__file__).resolve().parents[2]  # the source tree: these check its scripts
 
 
 def load(path, name):
