@@ -121,18 +121,7 @@ Annotated<"Item"> item_decode(ItemKind kind, BytesView abi_encoded_value) {
 Ref item_decode_key(ItemKind kind, H256 encoded_key) {
   zol::Result<items::ItemKey> key = items::decode_item_key(kind, encoded_key);
   if (!key) raise_error(key.error());
-  return std::visit(
-      [](const auto& k) -> Ref {
-        using K = std::remove_cvref_t<decltype(k)>;
-        if constexpr (Bound<K>) {
-          return to_py(k);
-        } else {
-          // The specs and tradable-product keys become Python objects once
-          // their classes are registered (include their BoundClass here).
-          raise(ExceptionId::kInternal, "no Python class for this key kind yet");
-        }
-      },
-      *key);
+  return std::visit([](const auto& k) { return to_py(k); }, *key);
 }
 
 std::string item_debug_form(const items::Item& self) { return items::debug_form(self); }

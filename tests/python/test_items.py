@@ -6,6 +6,7 @@ import pytest
 
 from zol_python.common import ProductSymbol, ZolCommonError
 from zol_python.common.enums import OrderSide
+from zol_python.common.specs import SpecsKind
 from zol_python.common.state import (BookOrder, EpochMetadata, Item, ItemKind, Signer, Specs,
                                      Stats, TradableProduct, keys)
 from zol_python.decimal import Decimal
@@ -241,6 +242,9 @@ KEYS = [
     (ItemKind.Signer, keys.SignerKey(ADDRESS)),
     (ItemKind.InsuranceFundContribution, keys.InsuranceFundContributionKey(ADDRESS)),
     (ItemKind.EpochMetadata, keys.EpochMetadataKey(2**64 - 1)),
+    (ItemKind.Specs, keys.SpecsKey(SpecsKind.SingleNamePerpetual, "ETHP")),
+    (ItemKind.TradableProduct,
+     keys.TradableProductKey(keys.SpecsKey(SpecsKind.SingleNamePerpetual, "ETHP"))),
 ]
 
 
