@@ -169,7 +169,9 @@ class SparseMerkleTree {
             push(height, s);
             break;
           }
-          // This Pair is replaced on the way back up.
+          // This Pair is replaced on the way back up. A sound store has
+          // one Pair per height on any path; a corrupted one may loop.
+          internal_check(passed < descended.size(), "a write passes at most one Pair per height");
           descended[passed++] = s;
           const bool right = key.get_bit(height);
           const std::uint32_t sibling = right ? slot.left : slot.right;

@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 
+#include "base/internal_error.h"
 #include "smt/smt_test_support.h"
 
 namespace zol::smt {
@@ -271,6 +272,20 @@ TEST(Tree, RemovedInnerBranchIsReportedUntilRestored) {
   ASSERT_TRUE(b.tree.store().insert_branch(inner, removed));
   EXPECT_EQ(must_get(b.tree, b.key), 4u);
   expect_store_invariants(b.tree);
+}
+
+// A Pair whose children are itself makes a write loop; it must end in the
+// internal failure, never run past its per-height buffers. The failure
+// poisons the store's lock, so later calls report an error.
+TEST(Tree, LoopingPairIsAnInternalFailure) {
+  Broken b = three_keys();
+  const H256 root = b.tree.root();
+  BranchNode looped = *b.tree.store().get_branch(root).value();
+  looped.node_type = Pair{root, root};
+  ASSERT_TRUE(b.tree.store().insert_branch(root, looped));
+  EXPECT_THROW((void)b.tree.update(b.key, TestValue{7}), InternalError);
+  EXPECT_FALSE(b.tree.get(b.key));
+  EXPECT_EQ(b.tree.root(), root);
 }
 
 TEST(Tree, WriteNeedsOnlyTheEntriesOnItsPath) {
