@@ -237,16 +237,10 @@ void check_proof(const Tree& tree, const Model& model, const std::vector<H256>& 
   require(*root == tree.root(), "the program recomputes the root");
 }
 
-// corrupt damages the store in one of four ways and runs every operation
-// on it: each must return an error or throw the internal failure.
-void corrupt_and_use(Tree& tree, const std::vector<H256>& keys, FuzzedDataProvider& input) {
-  auto branches = tree.store().branch_entries().value();
-  auto leaves = tree.store().leaf_entries().value();
-  if (branches.empty()) return;
-  std::sort(branches.begin(), branches.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  const auto& [word, branch] =
-      branches[input.ConsumeIntegralInRange<std::size_t>(0, branches.size() - 1)];
+// corrupt damages the store in one of four ways.
+void corrupt(Tree& tree, const H256& word, const zol::smt::BranchNode& branch,
+             const std::vector<std::pair<H256, zol::smt::LeafNode<Value>>>& leaves,
+             FuzzedDataProvider& input) {
   switch (input.ConsumeIntegralInRange<int>(0, 3)) {
     case 0:
       (void)tree.store().remove_branch(word);
@@ -268,10 +262,25 @@ void corrupt_and_use(Tree& tree, const std::vector<H256>& keys, FuzzedDataProvid
       break;
     }
   }
+}
+
+// corrupt_and_use damages the store and runs every operation on it: each
+// must return an error or throw the internal failure.
+void corrupt_and_use(Tree& tree, const std::vector<H256>& keys, FuzzedDataProvider& input) {
+  auto branches = tree.store().branch_entries().value();
+  auto leaves = tree.store().leaf_entries().value();
+  if (branches.empty()) return;
+  std::sort(branches.begin(), branches.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   const auto use = [](auto&& operation) {
     const auto failure = zol::fuzz::internal_error_of(operation);
     (void)failure;  // an error value, a result or the internal failure: all allowed
   };
+  const auto& [word, branch] =
+      branches[input.ConsumeIntegralInRange<std::size_t>(0, branches.size() - 1)];
+  // The store may refuse a forged entry that breaks its own invariants (a
+  // Pair under a leaf's word) with the internal failure: allowed too.
+  use([&] { corrupt(tree, word, branch, leaves, input); });
   for (const H256& key : keys) use([&] { (void)tree.get(key); });
   use([&] { (void)tree.merkle_proof(keys); });
   use([&] { (void)tree.update(keys.front(), Value{1}); });
