@@ -4,13 +4,14 @@
     generate_stubs.py OUT_DIR        write OUT_DIR/zol_python/... and py.typed
     generate_stubs.py --check DIR    fail when DIR differs from a fresh run
 
-The module is imported with ZOL_PYTHON_TYPED_SIGNATURES set, so that every
-bound callable's docstring begins with its typed signature and every
-property's with "name: T" (the binding toolkit writes them from its
-converters). Structure comes from the module: its tree of submodules and
-their __all__, each class's members in definition order, enumeration
-values, exceptions and docstrings. stub_types.py holds the little the
-module cannot say for itself (protocol slots, results built by hand).
+The binding toolkit writes typed signatures from its converters: every
+method's docstring begins with one, and with ZOL_PYTHON_TYPED_SIGNATURES
+set at import (done here) every property's begins with "name: T" and every
+class's with the "typed members:" it gets from slots and its constructor.
+Structure comes from the module: its tree of submodules and their __all__,
+each class's members in definition order, enumeration values, exceptions
+and docstrings. stub_types.py holds the little the module cannot say for
+itself (slots a class fills by hand, results built by hand).
 """
 from __future__ import annotations
 
@@ -22,7 +23,6 @@ import os
 import re
 import sys
 import tempfile
-import textwrap
 import types
 from pathlib import Path
 
@@ -32,7 +32,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import stub_types  # noqa: E402
 import zol_python  # noqa: E402
 
-if "zol_python.h256" in sys.modules and not sys.modules["zol_python.h256"].H256.get_bit.__doc__:
+if not (zol_python.h256.H256.__doc__ or "").startswith("typed members:"):
     raise SystemExit("zol_python was imported before ZOL_PYTHON_TYPED_SIGNATURES was set")
 
 ROOT = "zol_python"
@@ -52,7 +52,7 @@ BUILTIN_NAMES = {"int", "str", "bytes", "bool", "float", "object", "None", "dict
 IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z_0-9]*")
 
 
-def module_tree() -> list[types.ModuleType]:
+def module_tree() -> list[tuple[str, types.ModuleType]]:
     """Every module of the package, parents before children, in __all__ order."""
     out = []
 
@@ -208,10 +208,11 @@ def class_stub(cls: type, imports: Imports) -> list[str]:
                     "staticmethod"):
             fn = member.__func__ if isinstance(member, staticmethod) else member
             typed_line, fn_doc = split_doc(fn.__doc__)
-            receiver, decorator = {
+            receivers: dict[str, tuple[str | None, str | None]] = {
                 "method_descriptor": ("self", None),
                 "classmethod_descriptor": ("cls", "classmethod"),
-            }.get(kind, (None, "staticmethod"))
+            }
+            receiver, decorator = receivers.get(kind, (None, "staticmethod"))
             body += function_stub(where, name, typed_line or "", receiver, imports, decorator)
             if fn_doc:
                 body[-1] = body[-1][:-4]
@@ -263,7 +264,7 @@ def module_stub(dotted: str, module: types.ModuleType, homes: dict[str, str]) ->
     return re.sub(r"\n{4,}", "\n\n\n", "\n".join(head + body)) + "\n"
 
 
-def class_homes(tree) -> dict[str, str]:
+def class_homes(tree: list[tuple[str, types.ModuleType]]) -> dict[str, str]:
     """Each class's and function's defining module: the first whose __all__ has it."""
     homes: dict[str, str] = {}
     for dotted, module in tree:
@@ -305,7 +306,7 @@ def check(committed: Path) -> int:
     with tempfile.TemporaryDirectory() as fresh:
         write_stubs(Path(fresh))
         compare = filecmp.dircmp(committed / ROOT, Path(fresh) / ROOT)
-        problems = []
+        problems: list[str] = []
 
         def walk(cmp: filecmp.dircmp, prefix: Path) -> None:
             problems.extend(f"only in the committed stubs: {prefix / n}" for n in cmp.left_only)
