@@ -192,8 +192,8 @@ def class_stub(cls: type, imports: Imports) -> list[str]:
     body += docstring_lines(doc, "")
     for typed in typed_members:
         name = typed.partition("(")[0]
-        receiver = "cls" if name == "__new__" else "self"
-        body += function_stub(f"{qual}.{name}", name, typed, receiver, imports, None)
+        first = "cls" if name == "__new__" else "self"
+        body += function_stub(f"{qual}.{name}", name, typed, first, imports, None)
 
     for name, member in vars(cls).items():
         where = f"{qual}.{name}"
