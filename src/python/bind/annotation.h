@@ -74,13 +74,12 @@ std::string converter_result_annotation() {
   }
 }
 
+// Tuples are results only (no converter reads one generically).
 template <class... T>
-std::string tuple_annotation(bool as_result) {
+std::string tuple_result_annotation() {
   std::string out = "tuple[";
   bool first = true;
-  ((out += first ? "" : ", ", first = false,
-    out += as_result ? result_annotation<T>() : arg_annotation<T>()),
-   ...);
+  ((out += first ? "" : ", ", first = false, out += result_annotation<T>()), ...);
   return out + "]";
 }
 
@@ -105,12 +104,12 @@ struct Annotation<std::vector<T>> {
 
 template <class A, class B>
 struct Annotation<std::pair<A, B>> {
-  static std::string result() { return detail::tuple_annotation<A, B>(true); }
+  static std::string result() { return detail::tuple_result_annotation<A, B>(); }
 };
 
 template <class... T>
 struct Annotation<std::tuple<T...>> {
-  static std::string result() { return detail::tuple_annotation<T...>(true); }
+  static std::string result() { return detail::tuple_result_annotation<T...>(); }
 };
 
 template <std::size_t N>
