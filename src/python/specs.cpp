@@ -41,8 +41,8 @@ Ref Converter<Allocation>::to_py(const Allocation& allocation) {
 namespace {
 
 // --- keyword constructors ----------------------------------------------------
-// The specification classes are built from keyword arguments that mirror the
-// specification text's fields; each named field is looked up and converted
+// The product-specs classes are built from keyword arguments that mirror the
+// fields of a specs text; each named field is looked up and converted
 // in the record's field order, and the first missing or unconvertible one
 // raises ZolCommonError. Other keywords are ignored.
 

@@ -1,4 +1,4 @@
-// Values of the specification expression language.
+// Values of the product-specs expression language.
 //
 // An expression evaluates to an `Atom`: a number, a text, a boolean, an
 // operator, a keyword, a structure value, nothing (`Void`), a text

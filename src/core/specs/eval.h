@@ -1,4 +1,4 @@
-// Evaluation of specification expressions.
+// Evaluation of product-specs expressions.
 //
 // Evaluation never loops: constants and quoted lists evaluate to themselves,
 // conditionals are refused, and an application evaluates its head, then its

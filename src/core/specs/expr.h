@@ -1,4 +1,4 @@
-// Expressions of the specification language.
+// Expressions of the product-specs language.
 //
 // A text parses into one `Expr`: a constant value, an operator application,
 // a conditional with or without an else branch, or a quoted list whose

@@ -1,4 +1,4 @@
-// Parser of specification texts.
+// Parser of product-specs texts.
 //
 // Grammar (whitespace is space, tab, CR, LF; the first alternative that
 // succeeds wins, so "-5" is a number, "- 5" the operator Minus followed by 5,

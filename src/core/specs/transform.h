@@ -1,4 +1,4 @@
-// Text transforms: the derivations a specification can describe.
+// Text transforms: the derivations a product-specs text can describe.
 //
 // A transform maps an input text to an output text. `Sed` substitutes the
 // first match of each of its regular-expression commands, `Jq` selects a
