@@ -15,6 +15,7 @@
 #include "h256.h"
 #include "items.h"
 #include "keys.h"
+#include "list_of.h"
 #include "product_symbol.h"
 #include "specs.h"
 #include "state.h"
@@ -30,39 +31,6 @@ void ErrorMapping<state::StateError>::raise(const state::StateError& error) {
     zol::py::raise(ExceptionId::kZolCommon, failure.message());
   zol::py::raise(PyExc_ValueError, failure.message());
 }
-
-namespace {
-
-// The keys of a proof: a sequence of H256 objects. A str is a sequence too,
-// but never of words, and is refused as a whole.
-struct KeyWords {
-  std::vector<H256> words;
-};
-
-}  // namespace
-
-template <>
-struct Converter<KeyWords> {
-  static constexpr const char* kTypeName = "Sequence";
-  static constexpr const char* kArgAnnotation = "Sequence[H256]";
-  static Converted<KeyWords> from_py(PyObject* obj) {
-    if (PyUnicode_Check(obj))
-      return std::unexpected(ConvertError{PyExc_TypeError, "Can't extract `str` to `Vec`"});
-    if (!PySequence_Check(obj)) return std::unexpected(wrong_type(obj, kTypeName));
-    Ref fast = Ref::steal(PySequence_Fast(obj, "expected a sequence"));
-    if (!fast) return std::unexpected(pending_failure());
-    const Py_ssize_t size = PySequence_Fast_GET_SIZE(fast.get());
-    PyObject** elements = PySequence_Fast_ITEMS(fast.get());  // borrowed from `fast`
-    KeyWords out;
-    out.words.reserve(static_cast<std::size_t>(size));
-    for (Py_ssize_t i = 0; i < size; ++i) {
-      Converted<H256> word = Converter<H256>::from_py(elements[i]);
-      if (!word) return std::unexpected(std::move(word.error()));
-      out.words.push_back(*word);
-    }
-    return out;
-  }
-};
 
 namespace {
 
@@ -137,8 +105,8 @@ Returned<std::vector<std::pair<H256, items::Item>>> all_leaves(const StateTree& 
   return state::all_leaves(self);
 }
 
-Returned<smt::CompiledMerkleProof> merkle_proof(const StateTree& self, KeyWords keys) {
-  return state::merkle_proof(self, keys.words);
+Returned<smt::CompiledMerkleProof> merkle_proof(const StateTree& self, ListOf<H256> keys) {
+  return state::merkle_proof(self, keys.values);
 }
 
 // The tree cannot be copied implicitly (its store copies every entry), so
