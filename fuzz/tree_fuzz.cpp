@@ -85,11 +85,14 @@ using Model = std::map<H256, H256>;  // key -> non-zero value word
 
 // subtree_root returns the node at `height` over `entries`, which are in
 // tree order and agree on every bit above `height`, by the definition: the
-// merge of the nodes over the entries whose bit `height` is 0 and 1.
+// merge of the nodes over the entries whose bit `height` is 0 and 1. A merge
+// with an empty subtree leaves a node as it is, so one entry is its own leaf
+// word at any height, and heights where all entries agree pass their node up.
 [[clang::no_sanitize("coverage")]] H256 subtree_root(std::span<const std::pair<H256, H256>> entries,
                                                     int height) {
   if (entries.empty()) return H256{};
-  if (height < 0) return leaf_word(entries[0].first, entries[0].second);
+  if (entries.size() == 1) return leaf_word(entries[0].first, entries[0].second);
+  while (bit(entries.front().first, height) == bit(entries.back().first, height)) --height;
   const auto split = std::partition_point(
       entries.begin(), entries.end(), [height](const auto& e) { return !bit(e.first, height); });
   const auto left = std::size_t(split - entries.begin());

@@ -1,7 +1,9 @@
 #include "smt/proof_record.h"
 
 #include <algorithm>
-#include <deque>
+#include <bitset>
+#include <numeric>
+#include <vector>
 
 #include "base/internal_error.h"
 
@@ -16,44 +18,52 @@ H256 sibling_position(const H256& key, std::uint8_t height) {
 namespace detail {
 
 MerkleProofRecord order_proof(std::span<const H256> sorted_keys, SiblingMap siblings) {
-  struct Pending {
-    H256 position;  // the node position at `height`: the key, bits below cleared
-    std::uint8_t height;
-    std::size_t index;  // into sorted_keys and leaves_path
-  };
+  // The merge climbs one height at a time, but at most heights every path
+  // just moves up: only where two requested paths fork, where a sibling word
+  // was collected, and at the top does anything happen. Visiting only those
+  // heights gives the same record as visiting all 256.
+  std::bitset<256> eventful;
+  eventful.set(255);
+  for (const auto& entry : siblings) eventful.set(entry.first.first);
+  for (std::size_t i = 1; i < sorted_keys.size(); ++i)
+    eventful.set(sorted_keys[i - 1].fork_height(sorted_keys[i]));
+
   MerkleProofRecord record;
   record.leaves_path.resize(sorted_keys.size());
-  std::deque<Pending> queue;
-  for (std::size_t i = 0; i < sorted_keys.size(); ++i) queue.push_back({sorted_keys[i], 0, i});
-
-  while (!queue.empty()) {
-    const Pending entry = queue.front();
-    queue.pop_front();
-    const std::uint8_t h = entry.height;
-    std::vector<std::uint8_t>& path = record.leaves_path[entry.index];
-    if (queue.empty() && siblings.empty()) {
-      if (path.empty()) path.push_back(255);
-      break;
+  // The paths still climbing, by index into sorted_keys and leaves_path, in
+  // key order; a path's node at height h is its key with bits below h cleared.
+  std::vector<std::size_t> climbing(sorted_keys.size());
+  std::iota(climbing.begin(), climbing.end(), std::size_t{0});
+  std::vector<std::size_t> above;
+  for (unsigned height = 0; height < 256; ++height) {
+    if (!eventful.test(height)) continue;
+    const auto h = std::uint8_t(height);
+    above.clear();
+    for (std::size_t j = 0; j < climbing.size(); ++j) {
+      const std::size_t index = climbing[j];
+      std::vector<std::uint8_t>& path = record.leaves_path[index];
+      const bool only_path = j + 1 == climbing.size() && above.empty();
+      if (only_path && siblings.empty()) {
+        if (path.empty()) path.push_back(255);
+        return record;
+      }
+      const H256 sibling = sibling_position(sorted_keys[index], h);
+      if (j + 1 < climbing.size() && sorted_keys[climbing[j + 1]].copy_bits(h) == sibling) {
+        // Two requested paths meet here; neither needs a sibling word.
+        record.leaves_path[climbing[++j]].push_back(h);
+        path.push_back(h);
+      } else if (const auto it = siblings.find({h, sibling}); it != siblings.end()) {
+        record.proof.push_back({it->second, h});
+        siblings.erase(it);
+        path.push_back(h);
+      } else if (h == 255) {
+        if (path.empty()) path.push_back(255);
+        return record;
+      }
+      if (h == 255) return record;
+      above.push_back(index);
     }
-    const H256 sibling = sibling_position(entry.position, h);
-    if (!queue.empty() && queue.front().height == h && queue.front().position == sibling) {
-      // Two requested paths meet here; neither needs a sibling word.
-      record.leaves_path[queue.front().index].push_back(h);
-      queue.pop_front();
-      path.push_back(h);
-    } else if (const auto it = siblings.find({h, sibling}); it != siblings.end()) {
-      record.proof.push_back({it->second, h});
-      siblings.erase(it);
-      path.push_back(h);
-    } else if (h == 255) {
-      if (path.empty()) path.push_back(255);
-      break;
-    } else {
-      queue.push_back({entry.position.parent_path(h), std::uint8_t(h + 1), entry.index});
-      continue;
-    }
-    if (h == 255) break;
-    queue.push_back({entry.position.parent_path(h), std::uint8_t(h + 1), entry.index});
+    climbing.swap(above);
   }
   return record;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <random>
 #include <set>
@@ -145,6 +146,69 @@ TEST(MerkleProof, RandomSubsetsVerifyAgainstTheRoot) {
       std::shuffle(keys.begin(), keys.end(), rng);
       EXPECT_EQ(program_for(tree, keys), program);
     }
+  }
+}
+
+// climb_every_height is the merge by its definition: every path climbs one
+// height at a time, meeting the next requested path or taking a collected
+// sibling word where there is one. order_proof skips the heights where
+// nothing happens and must give the same record.
+MerkleProofRecord climb_every_height(const std::vector<H256>& sorted_keys, SiblingMap siblings) {
+  struct Node {
+    H256 position;
+    std::uint8_t height;
+    std::size_t index;
+  };
+  MerkleProofRecord record;
+  record.leaves_path.resize(sorted_keys.size());
+  std::deque<Node> queue;
+  for (std::size_t i = 0; i < sorted_keys.size(); ++i) queue.push_back({sorted_keys[i], 0, i});
+  while (!queue.empty()) {
+    const Node node = queue.front();
+    queue.pop_front();
+    const std::uint8_t h = node.height;
+    std::vector<std::uint8_t>& path = record.leaves_path[node.index];
+    if (queue.empty() && siblings.empty()) {
+      if (path.empty()) path.push_back(255);
+      break;
+    }
+    const H256 sibling = sibling_position(node.position, h);
+    if (!queue.empty() && queue.front().height == h && queue.front().position == sibling) {
+      record.leaves_path[queue.front().index].push_back(h);
+      queue.pop_front();
+      path.push_back(h);
+    } else if (const auto it = siblings.find({h, sibling}); it != siblings.end()) {
+      record.proof.push_back({it->second, h});
+      siblings.erase(it);
+      path.push_back(h);
+    } else if (h == 255) {
+      if (path.empty()) path.push_back(255);
+      break;
+    } else {
+      queue.push_back({node.position.parent_path(h), std::uint8_t(h + 1), node.index});
+      continue;
+    }
+    if (h == 255) break;
+    queue.push_back({node.position.parent_path(h), std::uint8_t(h + 1), node.index});
+  }
+  return record;
+}
+
+TEST(MerkleProof, SkippingQuietHeightsGivesTheSameRecord) {
+  std::mt19937_64 rng(25);
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<H256> keys = mixed_keys(rng, rng() % 12 + 1);
+    if (rng() % 4 == 0) keys.push_back(keys[rng() % keys.size()]);  // a repeated key
+    std::sort(keys.begin(), keys.end());
+    // Sibling words on the keys' paths, and some that lie on no path.
+    SiblingMap siblings;
+    for (std::size_t i = rng() % (3 * keys.size() + 1); i > 0; --i) {
+      const auto h = std::uint8_t(rng() % 2 == 0 ? rng() % 256 : 248 + rng() % 8);
+      const H256 key = rng() % 5 == 0 ? random_word(rng) : keys[rng() % keys.size()];
+      siblings.insert_or_assign({h, sibling_position(key, h)}, random_word(rng));
+    }
+    EXPECT_EQ(detail::order_proof(keys, siblings), climb_every_height(keys, siblings));
   }
 }
 
