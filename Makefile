@@ -4,8 +4,9 @@
 #               then a short leak check of the bound classes, then the typed
 #               stubs against the module, then the wheel and sdist checks)
 #   make stubs  regenerate the typed stubs (stubs/zol_python) from the module
-#   make test-wheel  check the sdist, build the manylinux wheel from it with its
-#               libraries grafted in and test that in a fresh venv outside the tree
+#   make test-wheel  check the sdist, build the manylinux wheel from it for each
+#               Python version, with its libraries grafted in, and test each in a
+#               fresh venv outside the tree
 #   make bench  build and run the benchmarks, then write docs/BENCHMARKS.md
 #   make fuzz   build the libFuzzer targets (clang 19) and run each for FUZZ_SECONDS
 #   make test-asan   the Python tests against a module built with ASan and UBSan
@@ -18,6 +19,15 @@ CORE_TEST_DIR := build/core-tests
 CORE_BENCH_DIR := build/core-bench
 FUZZ_DIR := build/fuzz
 ASAN_DIR := build/asan
+
+# Every build goes through ccache (CMakeLists picks it up), with its cache in
+# the user's cache folder. Paths under the checkout are hashed relative to it,
+# so a clone elsewhere, and the wheel built from the unpacked sdist under
+# build/, reuse the objects this tree compiled; precompiled headers need the
+# two sloppiness entries.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: run test test-core test-python bench bench-core bench-python deps venv module clean fuzz \
         test-leaks leak-check test-asan stubs test-stubs test-wheel
@@ -49,7 +59,7 @@ test-core: venv
 	$(VENV)/bin/cmake -S . -B $(CORE_TEST_DIR) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
 	  -DCMAKE_BUILD_TYPE=Debug -DZOL_BUILD_PYTHON=OFF -DZOL_BUILD_TESTS=ON -DZOL_SANITIZE=ON
 	$(VENV)/bin/cmake --build $(CORE_TEST_DIR) -j $(JOBS)
-	cd $(CORE_TEST_DIR) && ../../$(VENV)/bin/ctest --output-on-failure -j $(JOBS)
+	scripts/run_core_tests.sh $(CORE_TEST_DIR)/zol_core_tests $(JOBS)
 
 # The toolkit's tests skip when its test module is missing, as in an installed
 # wheel; here it is built, so ZOL_REQUIRE_TOOLKIT_PROBE makes its absence fail.
@@ -66,12 +76,18 @@ test-leaks: module
 leak-check: module
 	$(VPY) scripts/leak_check.py --count $(LEAK_COUNT)
 
-# The sdist's contents, then the wheel pip builds from that sdist, made
-# portable by auditwheel (the Debian libraries grafted in), installed and
-# tested in a fresh venv with no access to this tree. See scripts/check_*.sh.
+# The sdist's contents, then for each Python version the wheel pip builds
+# from that sdist, made portable by auditwheel (the Debian libraries grafted
+# in), installed and tested in a fresh venv with no access to this tree.
+# See scripts/check_*.sh.
+# One wheel per Python version the package claims (pyproject.toml's
+# requires-python and classifiers say the same versions).
+PYTHON_VERSIONS ?= 3.11 3.12 3.13
 test-wheel: venv
 	scripts/check_sdist.sh
-	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) scripts/check_wheel.sh build/sdist/zol_python-*.tar.gz
+	pythons=$$(scripts/find_pythons.sh $(PYTHON_VERSIONS)) && for python in $$pythons; do \
+	  CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) scripts/check_wheel.sh build/sdist/zol_python-*.tar.gz $$python \
+	    || exit 1; done
 
 # test-asan builds the module and the toolkit's test module with ASan and UBSan
 # (ZOL_SANITIZE, g++) into build/asan/site, leaving .venv's module alone, then
