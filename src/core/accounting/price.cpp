@@ -1,6 +1,7 @@
 #include "accounting/price.h"
 
 #include <array>
+#include <nlohmann/json.hpp>
 
 #include "accounting/detail/json_reader.h"
 #include "decimal/checked.h"

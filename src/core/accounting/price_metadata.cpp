@@ -1,6 +1,7 @@
 #include "accounting/price_metadata.h"
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "accounting/detail/json_reader.h"

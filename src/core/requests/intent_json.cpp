@@ -1,5 +1,6 @@
 #include "requests/intent_json.h"
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace zol::requests {

@@ -8,7 +8,7 @@
 // decimal text, an absent session key signature as null.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "requests/intents.h"
 

@@ -1,5 +1,6 @@
 #include "requests/request_envelope.h"
 
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "requests/intent_json.h"

@@ -1,5 +1,6 @@
 #include "specs/serialized_forms.h"
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 

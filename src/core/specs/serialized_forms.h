@@ -8,7 +8,7 @@
 // make_tradable_product_key).
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "base/error.h"
 #include "specs/specs_key.h"

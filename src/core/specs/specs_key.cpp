@@ -1,6 +1,7 @@
 #include "specs/specs_key.h"
 
 #include <array>
+#include <nlohmann/json.hpp>
 
 #include "base/debug_format.h"
 #include "base/internal_error.h"

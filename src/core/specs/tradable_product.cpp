@@ -1,5 +1,7 @@
 #include "specs/tradable_product.h"
 
+#include <nlohmann/json.hpp>
+
 #include "base/debug_format.h"
 #include "base/internal_error.h"
 #include "base/log.h"

@@ -1,6 +1,7 @@
 #include "accounting/price_metadata.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "accounting_test_support.h"
 

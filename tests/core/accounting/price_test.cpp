@@ -1,6 +1,7 @@
 #include "accounting/price.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "accounting/fees.h"
 #include "accounting_test_support.h"

@@ -1,6 +1,7 @@
 #include "specs/serialized_forms.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace zol::specs {
 namespace {

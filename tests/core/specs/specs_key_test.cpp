@@ -1,6 +1,7 @@
 #include "specs/specs_key.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "base/internal_error.h"
 
