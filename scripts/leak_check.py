@@ -2,9 +2,11 @@
 """Leak check of the bound classes: every method family, error paths
 included, called many times in a row.
 
-For each family, one round calls every member of the family's classes once,
-each failing call with the exception it must raise. After a warm-up the
-script runs --count rounds and fails when
+The families (scripts/leak_families, one module per area) cover every
+class the module exports. For each family, one round calls every member of
+the family's classes once, each failing call with the exception it must
+raise. After a warm-up the script runs --count rounds (fewer of a costly
+family: --count divided by its cost) and fails when
   - the reference count of a receiver, an argument, a class or an exception
     type changed (a reference taken and never given back, or a leaked
     instance, which holds a reference to its class);
@@ -19,6 +21,10 @@ enough rounds to rise above the noise (about a million for a few bytes per
 call). The default --count keeps `make test` fast; `make leak-check` runs
 a million rounds per family.
 
+Run without family names, the script first checks that the families
+exercise every class, method, function and exception the module exports
+(leak_families/coverage.py), and fails on what they leave out.
+
 The operator context is read from a deployment file written to a temporary
 directory (APP_CONFIG), since a failed first read would fail for good."""
 import argparse
@@ -29,6 +35,7 @@ import tempfile
 import time
 
 from leak_families import FAMILIES
+from leak_families.coverage import unexercised
 from leak_families.deployment import write_deployment
 
 
@@ -39,13 +46,17 @@ def rss_kib():
 
 
 def check(name, count, rss_limit_kib, check_rss):
-    one_round, watched = FAMILIES[name]()
+    make = FAMILIES[name]
+    one_round, watched = make()
+    # At least 1000 rounds, so that one block leaked a round stands out of
+    # the noise the block count allows.
+    rounds = max(count // make.cost, min(count, 1000))
     for _ in range(max(1000, count // 100)):  # caches, free lists, arenas
         one_round()
     gc.collect()
     references = [sys.getrefcount(obj) for obj in watched]
     blocks, rss, start = sys.getallocatedblocks(), rss_kib(), time.monotonic()
-    for _ in range(count):
+    for _ in range(rounds):
         one_round()
     gc.collect()
     seconds = time.monotonic() - start
@@ -60,14 +71,28 @@ def check(name, count, rss_limit_kib, check_rss):
         problems.append(f"{grown_blocks} more allocated blocks")
     if check_rss and grown_rss > rss_limit_kib:
         problems.append(f"resident memory grew by {grown_rss} KiB")
-    print(f"{name:17} {count} rounds in {seconds:6.1f} s: blocks {grown_blocks:+d}, "
+    print(f"{name:17} {rounds:7} rounds in {seconds:6.1f} s: blocks {grown_blocks:+d}, "
           f"resident memory {grown_rss:+d} KiB" + ("" if check_rss else " (not checked)"))
     return problems
 
 
+def covers_the_module():
+    """Whether the families exercise everything the module exports; prints
+    what they leave out."""
+    import zol_python
+
+    missing = unexercised(FAMILIES, zol_python)
+    for line in missing:
+        print(f"  NOT COVERED {line}")
+    if not missing:
+        print("coverage: the families exercise every class, method, function and exception")
+    return not missing
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--count", type=int, default=20_000, help="rounds per family")
+    parser.add_argument("--count", type=int, default=20_000,
+                        help="rounds per family (divided by the cost of a costly family)")
     parser.add_argument("--rss-limit-kib", type=int, default=2048,
                         help="resident memory growth allowed per family")
     parser.add_argument("--no-rss", action="store_true", help="do not check resident memory")
@@ -83,6 +108,8 @@ def main():
         os.environ["APP_CONFIG"] = config
         os.environ["CONTRACT_DEPLOYMENT"] = "snapshot"
         failed = False
+        if not args.families:
+            failed = not covers_the_module()
         for name in args.families or FAMILIES:
             for problem in check(name, args.count, args.rss_limit_kib, not args.no_rss):
                 print(f"  LEAK {name}: {problem}")

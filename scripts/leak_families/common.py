@@ -2,7 +2,7 @@
 import copy
 
 from leak_families.deployment import USDC, ZOL
-from leak_families.registry import family, raises
+from leak_families.registry import family, raises, read_properties
 
 
 @family
@@ -10,20 +10,24 @@ def product_symbol():
     from zol_python.common import ProductSymbol, ZolCommonError
 
     perpetual, future, kind_alone = ProductSymbol("ETHP"), ProductSymbol("ETHFH"), ProductSymbol("PX")
+    no_quarter = ProductSymbol("ETHFQ")
     text, lower, long_text = "BTCP", "ethp", "E" * 100 + "P"
 
     def one_round():
         ProductSymbol(text), str(future), repr(future), len(perpetual), hash(perpetual)
         perpetual == future, perpetual != future, copy.deepcopy(future)
         perpetual.is_perpetual(), future.is_future(), str(kind_alone)
+        future.futures_quarter(), perpetual.futures_quarter()
+        future.price_metadata(), perpetual.price_metadata()
         raises(ZolCommonError, ProductSymbol, lower)
         raises(ZolCommonError, ProductSymbol, long_text)
         raises(TypeError, ProductSymbol, 7)
         raises("InternalError", kind_alone.is_perpetual)
+        raises("InternalError", no_quarter.futures_quarter)
         raises(TypeError, lambda: perpetual < future)
 
-    return one_round, [ProductSymbol, ZolCommonError, perpetual, future, kind_alone, text,
-                       lower, long_text]
+    return one_round, [ProductSymbol, ZolCommonError, perpetual, future, kind_alone, no_quarter,
+                       text, lower, long_text]
 
 
 @family
@@ -51,7 +55,8 @@ def operator_context():
 
     def one_round():
         context = get_operator_context()
-        context.contract_address, context.chain_id, context == held, hash(context), repr(context)
+        context == held, hash(context), repr(context)
+        read_properties(context)
         raises(TypeError, OperatorContext)
         raises(TypeError, get_operator_context, 1)
 

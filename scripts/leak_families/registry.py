@@ -1,4 +1,26 @@
-"""The family registry and the checked-raise helper every family uses."""
+"""The family registry and the helpers every family uses."""
+import types
+
+FAMILIES = {}
+
+# What the rounds did that the coverage check cannot see from outside: the
+# exception types `raises` caught and the classes whose properties
+# `read_properties` read. The check clears and reads them.
+RAISED = set()
+PROPERTIES_READ = set()
+
+
+def family(function=None, *, cost=1):
+    """Registers a family: a function returning (one round, objects to watch).
+    `cost` is about what one of its rounds takes in rounds of a light family
+    (some 100 microseconds); the check runs fewer rounds of a costly family,
+    so that every family takes about the same time."""
+    def register(function):
+        function.cost = cost
+        FAMILIES[function.__name__] = function
+        return function
+
+    return register(function) if function else register
 
 
 def raises(expected, call, *args):
@@ -7,6 +29,7 @@ def raises(expected, call, *args):
     try:
         call(*args)
     except BaseException as e:  # noqa: BLE001 - the internal error derives from BaseException
+        RAISED.add(type(e))
         if isinstance(expected, str) and type(e).__name__ == expected:
             return
         if isinstance(expected, type) and isinstance(e, expected):
@@ -15,11 +38,11 @@ def raises(expected, call, *args):
     raise AssertionError(f"{call!r}{args!r} did not raise {expected}")
 
 
-FAMILIES = {}
-
-
-def family(function):
-    """Registers a family: a function returning (one round, objects to watch)."""
-    FAMILIES[function.__name__] = function
-    return function
-
+def read_properties(*objects):
+    """Reads every property of each object, and notes its class as read."""
+    for obj in objects:
+        cls = type(obj)
+        for member in vars(cls).values():
+            if isinstance(member, types.GetSetDescriptorType):
+                member.__get__(obj, cls)
+        PROPERTIES_READ.add(cls)
