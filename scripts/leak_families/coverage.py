@@ -40,7 +40,8 @@ def exported(package, dotted):
 
 def run_profiled(families):
     """Runs one round of each family under a profile hook; returns the
-    (class, method name) pairs and the functions it saw called, and the
+    (receiver's class, method name) pairs and the functions without a
+    receiver (module functions, static methods) it saw called, and the
     objects the families watch."""
     methods, functions, watched = set(), set(), []
 

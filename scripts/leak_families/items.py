@@ -6,7 +6,7 @@ from leak_families.registry import family, raises, read_properties
 
 
 def one_of_each_kind():
-    """One record of every item kind, Trader to TradableProduct."""
+    """One record of every item kind but Empty, in the order of their discriminants."""
     from zol_python.common import TokenSymbol
     from zol_python.common.accounting import MarkPriceMetadata
     from zol_python.common.enums import OrderSide, PositionSide
