@@ -1,17 +1,20 @@
 """A five-minute tour, fully annotated: decimals, keys, a state write and its
-proof, a signed order intent. Type checkers run on this file in make test
-(mypy --strict and pyright), and the test suite runs it.
+proof, a genesis state, a signed order intent. Type checkers run on this file
+in make test (mypy --strict and pyright), and the test suite runs it.
 
 Run with: APP_CONFIG=examples/app_config CONTRACT_DEPLOYMENT=example \\
           .venv/bin/python examples/typed_tour.py
 """
+from datetime import datetime, timezone
+
 from eth_account import Account
 
-from zol_python.common import ProductSymbol, get_operator_context
+from zol_python.common import ProductSymbol, TokenSymbol, get_operator_context
 from zol_python.common.enums import OrderSide, OrderType
 from zol_python.common.requests.intents import OrderIntent
-from zol_python.common.state import QuenteralSMT, Trader
-from zol_python.common.state.keys import StrategyKey, TraderKey
+from zol_python.common.specs import SpecsKind
+from zol_python.common.state import Balance, QuenteralSMT, Trader
+from zol_python.common.state.keys import SpecsKey, StrategyKey, TraderKey
 from zol_python.decimal import Decimal
 from zol_python.h256 import H256
 
@@ -21,6 +24,8 @@ TRADER = "0x00" + "5a" * 20
 def decimals() -> Decimal:
     price = Decimal("2315.4478912")
     size: Decimal = price * "0.125"  # operands: Decimal, str, int or float
+    distinct: set[Decimal] = {size, size.recorded_amount(), Decimal("289.4309864")}
+    assert len(distinct) == 2  # equal values hash alike, whatever their scale
     return size.recorded_amount()  # 6 places, truncated toward zero
 
 
@@ -28,6 +33,7 @@ def keys() -> tuple[TraderKey, H256]:
     trader = TraderKey(TRADER)
     strategy = StrategyKey(TRADER, StrategyKey.generate_strategy_id_hash("main"))
     position_word = strategy.as_position_key(ProductSymbol("ETHP")).encode_key()
+    assert {trader, TraderKey(TRADER)} == {trader}  # keys hash by value
     return trader, position_word
 
 
@@ -38,6 +44,16 @@ def state_write(trader: TraderKey) -> tuple[H256, bytes]:
     assert stored is not None and stored.avail_zol_balance == Decimal("100.5")
     proof = tree.merkle_proof([trader.encode_key()]).as_bytes()
     return tree.root(), proof
+
+
+def genesis() -> H256:
+    specs: dict[SpecsKey, str] = {
+        SpecsKey(SpecsKind.SingleNamePerpetual, "ETHP"):
+            '(SingleNamePerpetual :name "ETHP" :underlying "ETH" :tick-size 0.1)',
+    }
+    fund = Balance(Decimal(1000), TokenSymbol.USDC)
+    tree = QuenteralSMT.from_genesis(fund, 0, specs, datetime(2025, 1, 15, tzinfo=timezone.utc))
+    return tree.root()
 
 
 def signed_intent() -> tuple[str, str]:
@@ -58,6 +74,7 @@ def main() -> None:
     print(f"trader key: {trader.encode_key()}, position word: {position_word}")
     root, proof = state_write(trader)
     print(f"root {root}, proof of one key: {len(proof)} bytes")
+    print(f"genesis root {genesis()}")
     context = get_operator_context()
     signer, expected = signed_intent()
     print(f"intent on chain {context.chain_id} signed by {signer}")

@@ -179,6 +179,16 @@ def class_typed_members(cls: type) -> tuple[list[str], str | None]:
     return lines[1:end], "\n".join(lines[end + 1:]) or None
 
 
+def hash_stub(cls: type, imports: Imports) -> str:
+    """Whether instances hash, stated for every bound class: a stub that
+    declares __eq__ and not __hash__ reads as unhashable to type checkers,
+    though CPython keeps the hash of a class that fills both slots."""
+    if cls.__hash__ is None:
+        imports.use("ClassVar")
+        return "__hash__: ClassVar[None]  # type: ignore[assignment]"
+    return "def __hash__(self) -> int: ..."
+
+
 def class_stub(cls: type, imports: Imports) -> list[str]:
     qual = cls.__name__
     base = "Exception" if issubclass(cls, BaseException) else None
@@ -222,9 +232,9 @@ def class_stub(cls: type, imports: Imports) -> list[str]:
                 continue
             typed_line, prop_doc = split_doc(member.__doc__)
             body += property_stub(where, name, typed_line or "", prop_doc, imports)
-        elif name == "__hash__" and member is None:
-            body.append("__hash__: ClassVar[None]  # type: ignore[assignment]")
-            imports.use("ClassVar")
+
+    if not base:
+        body.append(hash_stub(cls, imports))
 
     for name, snippet in stub_types.MEMBERS.get(qual, {}).items():
         if name not in vars(cls):

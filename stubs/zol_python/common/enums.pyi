@@ -13,17 +13,18 @@ class OrderSide:
     def __int__(self) -> int: ...
     Bid: ClassVar[OrderSide]
     Ask: ClassVar[OrderSide]
+    def __hash__(self) -> int: ...
 
 
 @final
 class OrderType:
     def __eq__(self, value: object, /) -> bool: ...
     def __ne__(self, value: object, /) -> bool: ...
-    __hash__: ClassVar[None]  # type: ignore[assignment]
     Limit: ClassVar[OrderType]
     Market: ClassVar[OrderType]
     StopLimit: ClassVar[OrderType]
     PostOnlyLimit: ClassVar[OrderType]
+    __hash__: ClassVar[None]  # type: ignore[assignment]
 
 
 @final
@@ -34,6 +35,7 @@ class PositionSide:
     Empty: ClassVar[PositionSide]
     Long: ClassVar[PositionSide]
     Short: ClassVar[PositionSide]
+    def __hash__(self) -> int: ...
 
 
 @final
@@ -44,6 +46,7 @@ class TradeSide:
     def trading_fee(self, amount: Decimal, price: Decimal) -> Decimal: ...
     Maker: ClassVar[TradeSide]
     Taker: ClassVar[TradeSide]
+    def __hash__(self) -> int: ...
 
 
 @final
@@ -56,3 +59,4 @@ class PriceDirection:
     Down: ClassVar[PriceDirection]
     Flat: ClassVar[PriceDirection]
     Unknown: ClassVar[PriceDirection]
+    def __hash__(self) -> int: ...

@@ -21,6 +21,7 @@ class StrategyUpdateKind:
     WithdrawIntent: ClassVar[StrategyUpdateKind]
     FundingPayment: ClassVar[StrategyUpdateKind]
     RealizedPnl: ClassVar[StrategyUpdateKind]
+    def __hash__(self) -> int: ...
 
 
 @final
@@ -32,6 +33,7 @@ class InsuranceFundUpdateKind:
     Unassigned: ClassVar[InsuranceFundUpdateKind]
     Deposit: ClassVar[InsuranceFundUpdateKind]
     Withdraw: ClassVar[InsuranceFundUpdateKind]
+    def __hash__(self) -> int: ...
 
 
 @final
@@ -47,3 +49,4 @@ class TraderUpdateKind:
     WithdrawZOLIntent: ClassVar[TraderUpdateKind]
     TradeMiningReward: ClassVar[TraderUpdateKind]
     Profile: ClassVar[TraderUpdateKind]
+    def __hash__(self) -> int: ...
