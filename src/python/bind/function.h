@@ -279,7 +279,8 @@ PyMethodDef method(const char* doc = nullptr) {
 }
 template <FixedString Name, auto Fn, FixedString... Params, FixedString Text>
 PyMethodDef method(Shown<Text>, const char* doc = nullptr) {
-  return detail::Callable<Fn, Receiver::kSelf, Name, Params...>::template def_shown<Text>(0, doc);
+  using Bound = detail::Callable<Fn, Receiver::kSelf, Name, Params...>;
+  return Bound::template def_shown<Text>(0, doc);
 }
 
 // A class method ($cls); bound classes cannot be subclassed, so the function
@@ -290,7 +291,8 @@ PyMethodDef class_method(const char* doc = nullptr) {
 }
 template <FixedString Name, auto Fn, FixedString... Params, FixedString Text>
 PyMethodDef class_method(Shown<Text>, const char* doc = nullptr) {
-  return detail::Callable<Fn, Receiver::kClass, Name, Params...>::template def_shown<Text>(METH_CLASS, doc);
+  using Bound = detail::Callable<Fn, Receiver::kClass, Name, Params...>;
+  return Bound::template def_shown<Text>(METH_CLASS, doc);
 }
 
 template <FixedString Name, auto Fn, FixedString... Params>
@@ -299,7 +301,8 @@ PyMethodDef static_method(const char* doc = nullptr) {
 }
 template <FixedString Name, auto Fn, FixedString... Params, FixedString Text>
 PyMethodDef static_method(Shown<Text>, const char* doc = nullptr) {
-  return detail::Callable<Fn, Receiver::kNone, Name, Params...>::template def_shown<Text>(METH_STATIC, doc);
+  using Bound = detail::Callable<Fn, Receiver::kNone, Name, Params...>;
+  return Bound::template def_shown<Text>(METH_STATIC, doc);
 }
 
 // A module-level function.
@@ -309,7 +312,8 @@ PyMethodDef function(const char* doc = nullptr) {
 }
 template <FixedString Name, auto Fn, FixedString... Params, FixedString Text>
 PyMethodDef function(Shown<Text>, const char* doc = nullptr) {
-  return detail::Callable<Fn, Receiver::kNone, Name, Params...>::template def_shown<Text>(0, doc);
+  using Bound = detail::Callable<Fn, Receiver::kNone, Name, Params...>;
+  return Bound::template def_shown<Text>(0, doc);
 }
 
 namespace detail {
