@@ -133,15 +133,15 @@ void check_jq(std::string_view path, std::string_view input,
     return true;
   };
   const nlohmann::json dom = nlohmann::json::parse(input, count, /*allow_exceptions=*/false);
+  // Input the DOM refuses, and input nested past the bound, is refused with
+  // the whole input in the message.
+  const std::string refused = "Expected JSON input, got " + std::string(input);
   if (dom.is_discarded()) {
-    // Nesting past the bound can be met before the syntax error is.
-    require(!actual && (actual.error().message().starts_with("Expected JSON input, got ") ||
-                        actual.error().message() == "JSON input nested deeper than 256 levels"),
-            "input the DOM refuses is refused");
+    require(!actual && actual.error().message() == refused, "input the DOM refuses is refused");
     return;
   }
   if (depth_of(dom) > 256) {
-    require(!actual && actual.error().message() == "JSON input nested deeper than 256 levels",
+    require(!actual && actual.error().message() == refused,
             "input nested deeper than 256 levels is refused");
     return;
   }

@@ -151,10 +151,11 @@ void check_product_text(std::string_view text) {
   if (const std::string* error = std::get_if<std::string>(&expected); error && error->empty()) {
     const std::string prefix = std::string(kParse) +
                                "Expected up to 4 ASCII characters for underlying symbol; got ";
-    require(!actual && actual.error().message().starts_with(prefix) &&
-                // At most the quoted-input limit, each byte escaped.
-                actual.error().message().size() < prefix.size() + 64 + 8 * zol::kMaxQuotedInput,
-            "a long underlying is refused with a short message");
+    // The message quotes the whole underlying: the text before its last "F" or "P".
+    const std::string_view underlying = text.substr(0, text.find_last_of("FP"));
+    require(!actual && actual.error().message() ==
+                           prefix + zol::primitives::utf8_result_debug_form(underlying),
+            "a long underlying is refused with a message quoting all of it");
     require(!symbol && symbol.error() == actual.error(), "parse_product_symbol fails alike");
     return;
   }
@@ -261,12 +262,8 @@ void check_other_texts(std::string_view text) {
     require(side && zol::primitives::order_side_name(*side) == text, "order side");
   } else {
     const std::string prefix = std::string(kParse) + "Invalid order side: ";
-    require(!side && side.error().message().starts_with(prefix), "order side refused");
-    if (text.size() <= zol::kMaxQuotedInput)
-      require_equal(side.error().message(), prefix + std::string(text), "order side message");
-    else
-      require(side.error().message().size() <= prefix.size() + zol::kMaxQuotedInput,
-              "order side message is truncated");
+    require(!side, "order side refused");
+    require_equal(side.error().message(), prefix + std::string(text), "order side message");
   }
 
   const auto word = zol::primitives::short_text_from(text);

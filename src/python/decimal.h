@@ -55,6 +55,13 @@ struct DecimalConversionFailure {
 // float conversion; nothing else. Sets no Python error.
 std::expected<zol::decimal::Decimal, DecimalConversionFailure> decimal_from_python(PyObject* obj);
 
+// decimal_conversion converts `obj` as decimal_from_python does and reports
+// a failure as that conversion's own exception: DecimalError with the
+// decimal's message, or the internal error for an integer beyond the
+// mantissa. Converter<Decimal> turns the DecimalError into an argument error
+// instead, as parameters report it.
+Converted<zol::decimal::Decimal> decimal_conversion(PyObject* obj);
+
 // The decimal's errors raise DecimalError with their message.
 template <>
 struct ErrorMapping<zol::decimal::DecimalError> {

@@ -81,13 +81,20 @@ void ErrorMapping<zol::decimal::DecimalError>::raise(const zol::decimal::Decimal
   zol::py::raise(ExceptionId::kDecimal, error.message());
 }
 
-Converted<DecimalOperand> Converter<DecimalOperand>::from_py(PyObject* obj) {
-  if (is_decimal(obj)) return DecimalOperand{decimal_value(obj)};
+Converted<Decimal> decimal_conversion(PyObject* obj) {
   auto value = decimal_from_python(obj);
-  if (value) return DecimalOperand{*value};
-  if (value.error().internal) return std::unexpected(module_failure(ExceptionId::kInternal, kIntegerTooLarge));
+  if (value) return *value;
+  if (value.error().internal)
+    return std::unexpected(module_failure(ExceptionId::kInternal, kIntegerTooLarge));
   const zol::decimal::DecimalError error{value.error().kind};
   return std::unexpected(module_failure(ExceptionId::kDecimal, std::string(error.message())));
+}
+
+Converted<DecimalOperand> Converter<DecimalOperand>::from_py(PyObject* obj) {
+  if (is_decimal(obj)) return DecimalOperand{decimal_value(obj)};
+  Converted<Decimal> value = decimal_conversion(obj);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return DecimalOperand{*value};
 }
 
 Converted<Decimal> Converter<Decimal>::from_py(PyObject* obj) {

@@ -68,11 +68,25 @@ std::string utf8_of(const Ref& text) {
   return out + utf8_of(check(Ref::steal(PyObject_Str(error.raised.get()))));
 }
 
-template <class T>
-T extract_field(KeywordArgs kwds, const char* name) {
+// The conversion of each kind of field. Their failures keep the conversion's
+// own exception type, which the message names: an amount converts as the
+// Decimal constructor does (DecimalError), not as an amount parameter
+// (whose failure is an argument error, a TypeError).
+Converted<UnderlyingSymbol> underlying_field(PyObject* value) {
+  return Converter<UnderlyingSymbol>::from_py(value);
+}
+
+Converted<UnscaledI128> amount_field(PyObject* value) {
+  Converted<decimal::Decimal> converted = decimal_conversion(value);
+  if (!converted) return std::unexpected(std::move(converted.error()));
+  return UnscaledI128::record(*converted);
+}
+
+template <auto Convert>
+auto extract_field(KeywordArgs kwds, const char* name) {
   PyObject* value = PyDict_GetItemString(kwds.dict, name);  // borrowed
   if (value == nullptr) raise_common(std::string("Expected `") + name + "` field");
-  Converted<T> converted = Converter<T>::from_py(value);
+  auto converted = Convert(value);
   if (converted) return std::move(*converted);
   // An integer beyond the decimal's mantissa is a broken invariant of the
   // conversion, not a wrong field: it passes as the internal error it is.
@@ -91,11 +105,11 @@ template <class R>
 R make_single_underlying_specs(KeywordArgs kwds) {
   require_keywords(kwds);
   R out;
-  out.underlying = extract_field<UnderlyingSymbol>(kwds, "underlying");
-  out.tick_size = extract_field<UnscaledI128>(kwds, "tick_size");
-  out.max_order_notional = extract_field<UnscaledI128>(kwds, "max_order_notional");
-  out.max_taker_price_deviation = extract_field<UnscaledI128>(kwds, "max_taker_price_deviation");
-  out.min_order_size = extract_field<UnscaledI128>(kwds, "min_order_size");
+  out.underlying = extract_field<&underlying_field>(kwds, "underlying");
+  out.tick_size = extract_field<&amount_field>(kwds, "tick_size");
+  out.max_order_notional = extract_field<&amount_field>(kwds, "max_order_notional");
+  out.max_taker_price_deviation = extract_field<&amount_field>(kwds, "max_taker_price_deviation");
+  out.min_order_size = extract_field<&amount_field>(kwds, "min_order_size");
   return out;
 }
 

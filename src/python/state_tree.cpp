@@ -129,11 +129,15 @@ Annotated<"QuenteralSMT"> from_genesis(const accounting::Balance& insurance_fund
 // A view of the program; the object holding it outlives the conversion.
 BytesView proof_bytes(const smt::CompiledMerkleProof& self) { return BytesView{self.program}; }
 
+// Every writer shows the new value as an argument to pass (None deletes the
+// leaf), although omitting it deletes as well.
+constexpr auto kWriterShown = shown<"($self, key, maybe_inner)">;
+
 // The getter, writer and listing of one kind, in that order.
 template <FixedString Getter, FixedString Writer, FixedString Listing, class K>
 void kind_members(ClassBuilder<StateTree>& b) {
   b.def(method<Getter, &get<K>, "key">())
-      .def(method<Writer, &store<K>, "key", "maybe_inner">())
+      .def(method<Writer, &store<K>, "key", "maybe_inner">(kWriterShown))
       .def(method<Listing, &list<K>>());
 }
 
@@ -166,7 +170,7 @@ void register_state_tree(Module& module) {
         .def(method<"all_positions_for_symbol", &list_for_symbol<keys::PositionKey>, "symbol">())
         .def(method<"all_book_orders_for_symbol", &list_for_symbol<keys::BookOrderKey>,
                     "symbol">())
-        .def(method<"store_item_by_key", &store_item_by_key, "key", "maybe_inner">())
+        .def(method<"store_item_by_key", &store_item_by_key, "key", "maybe_inner">(kWriterShown))
         .def(method<"all_leaves", &all_leaves>())
         .def(method<"merkle_proof", &merkle_proof, "keys">())
         .def(method<"__deepcopy__", &deep_copy_tree, "_memo">())

@@ -41,6 +41,19 @@ def test_text_signatures_come_from_the_table():
     assert probe.join.__text_signature__ == "(a, b=None)"
 
 
+def test_a_shown_signature_changes_what_is_shown_not_the_call():
+    # join_shown binds join with the signature "(a, b)": b is shown as a
+    # parameter to pass, in the text and the typed signature alike ...
+    assert probe.join_shown.__text_signature__ == "(a, b)"
+    assert probe.join_shown.__doc__ == "join_shown(a: str, b: str | None) -> str"
+    assert probe.join.__doc__ == "join(a: str, b: str | None = None) -> str"
+    # ... and may still be omitted.
+    assert probe.join_shown("x") == probe.join_shown("x", None) == "x"
+    assert probe.join_shown("x", b="y") == "xy"
+    with pytest.raises(TypeError, match=r"^join_shown\(\) missing required argument 'a' \(pos 1\)$"):
+        probe.join_shown()
+
+
 def test_optional_parameters_accept_omission_and_none():
     assert Probe(1, "a").maybe is None
     assert Probe(1, "a", None).maybe is None

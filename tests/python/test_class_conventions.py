@@ -159,6 +159,218 @@ def test_text_signatures_name_their_receiver(module, cls):
         assert cls.__deepcopy__.__text_signature__ == "($self, _memo)"
 
 
+# Every text signature the module shows by contract, character for character:
+# "Class" is the constructor, "Class.member" a method, "module.name" a
+# function. Optional parameters show "=None" only where the signature shows
+# it (the tree's writers take maybe_inner=None but show it bare).
+ITEM_CLASSES = ["Trader", "Strategy", "Position", "BookOrder", "Price", "InsuranceFund", "Stats",
+                "Signer", "Specs", "TradableProduct", "InsuranceFundContribution",
+                "EpochMetadata"]
+KEY_CLASSES = ["TraderKey", "StrategyKey", "PositionKey", "BookOrderKey", "PriceKey",
+               "InsuranceFundKey", "StatsKey", "SignerKey", "SpecsKey", "TradableProductKey",
+               "InsuranceFundContributionKey", "EpochMetadataKey"]
+INTENT_CLASSES = ["OrderIntent", "CancelOrderIntent", "CancelAllIntent", "WithdrawIntent",
+                  "WithdrawZOLIntent", "InsuranceFundWithdrawIntent", "ProfileUpdateIntent"]
+TREE_KINDS = [("trader", "store_trader", "all_traders"),
+              ("strategy", "store_strategy", "all_strategies"),
+              ("position", "store_position", "all_positions"),
+              ("book_order", "store_book_order", "all_book_orders"),
+              ("price", "store_price", "all_prices"),
+              ("insurance_fund", "store_insurance_fund", "all_insurance_funds"),
+              ("stats", "store_stats", "all_stats"),
+              ("signer", "store_signer", "all_signers"),
+              ("specs", "store_specs", "all_specs"),
+              ("tradable_product", "store_tradable_product", "all_tradable_products"),
+              ("insurance_fund_contribution", "store_insurance_fund_contribution",
+               "all_insurance_fund_contributions"),
+              ("epoch_metadata", "store_epoch_metadata", "all_epoch_metadatas")]
+
+TEXT_SIGNATURES = {
+    # decimal and h256
+    "Decimal": "(maybe_value=None)",
+    "Decimal.recorded_amount": "($self)",
+    "Decimal.to_usdc_grains": "($self)",
+    "Decimal.to_zol_grains": "($self)",
+    "Decimal.from_usdc_grains": "($cls, u)",
+    "Decimal.from_zol_grains": "($cls, u)",
+    "Decimal.quantize": "($self, precision)",
+    "Decimal.__getstate__": "($self)",
+    "Decimal.__setstate__": "($self, state)",
+    "H256.from_bytes": "($cls, b)",
+    "H256.as_bytes": "($self)",
+    "H256.zero": "()",
+    "H256.is_zero": "($self)",
+    "H256.get_bit": "($self, i)",
+    "H256.set_bit": "($self, i)",
+    "H256.clear_bit": "($self, i)",
+    "H256.fork_height": "($self, key)",
+    "H256.parent_path": "($self, height)",
+    "H256.copy_bits": "($self, start)",
+    "H256.__getstate__": "($self)",
+    "H256.__setstate__": "($self, state)",
+    # common
+    "common.get_operator_context": "()",
+    "ProductSymbol": "(symbol)",
+    "ProductSymbol.is_perpetual": "($self)",
+    "ProductSymbol.is_future": "($self)",
+    "ProductSymbol.futures_quarter": "($self)",
+    "ProductSymbol.price_metadata": "($self)",
+    "TokenSymbol.from_address": "($cls, address)",
+    "TokenSymbol.address": "($self)",
+    "OrderSide": "(name)",
+    # requests and intents
+    "IndexPrice": "(symbol, price, prev_price, metadata, timestamp)",
+    "IndexPrice.hash": "($self)",
+    "Block": "(number)",
+    "AdvanceTime": "(value, timestamp)",
+    "AdvanceEpoch": "(epoch_id, time)",
+    "AdvanceSettlementEpoch": "(epoch_id, time, actions)",
+    "MintPriceCheckpoint": "(time_value)",
+    "UpdateProductListings": "(additions, removals)",
+    "SettlementAction.FuturesExpiry": "($cls, quarter)",
+    "SettlementAction.futures_quarter": "($self)",
+    "OrderIntent": ("(symbol, strategy, side, order_type, nonce, amount, price, stop_price, "
+                    "session_key_signature, signature=None)"),
+    "CancelOrderIntent": "(symbol, order_hash, nonce, session_key_signature, signature=None)",
+    "CancelAllIntent": "(symbol, strategy, nonce, signature=None)",
+    "WithdrawIntent": "(strategy_id, currency, amount, nonce, signature=None)",
+    "WithdrawZOLIntent": "(amount, nonce, signature=None)",
+    "InsuranceFundWithdrawIntent": "(currency, amount, nonce, signature=None)",
+    "ProfileUpdateIntent": "(nonce, pay_fees_in_zol, signature=None)",
+    "OrderIntent.hash": "($self)",
+    **{f"{c}.hash_eip712": "($self, message_metadata=None)" for c in INTENT_CLASSES},
+    **{f"{c}.recover_signer": "($self)" for c in INTENT_CLASSES},
+    # enums and transactions
+    "TradeSide.trading_fee": "($self, amount, price)",
+    "StrategyUpdateKind": "(name)",
+    "TraderUpdateKind": "(name)",
+    "InsuranceFundUpdateKind": "(name)",
+    # state: items
+    "ItemKind": "(value)",
+    "Item.item_kind": "($self)",
+    "Item.abi_encoded_value": "($self)",
+    "Item.abi_decode_value_into_item": "($cls, kind, abi_encoded_value)",
+    "Item.decode_key": "($cls, kind, encoded_key)",
+    **{f"{c}.as_item": "($self)" for c in ITEM_CLASSES},
+    **{f"{c}.from_item": "($cls, item)" for c in ITEM_CLASSES},
+    **{f"{c}.is_void": "($self)" for c in ITEM_CLASSES},
+    **{f"{c}.abi_encoded_value": "($self)" for c in ITEM_CLASSES},
+    **{f"{c}.abi_decode_value_into_item": "($cls, abi_encoded_value)" for c in ITEM_CLASSES},
+    **{f"{c}.default": "($cls)" for c in ["Trader", "Position", "InsuranceFund", "Stats",
+                                          "InsuranceFundContribution", "EpochMetadata",
+                                          "Balance"]},
+    "Balance": "(amount, address)",
+    "Balance.new_from_many": "($cls, amounts)",
+    "Balance.total_value": "($self)",
+    "Balance.amounts": "($self)",
+    "Trader": "(avail_zol_balance, locked_zol_balance, referral_address, pay_fees_in_zol)",
+    "Strategy": "(strategy_id)",
+    "Strategy.update_avail_collateral": "($self, symbol, amount)",
+    "Strategy.update_locked_collateral": "($self, symbol, amount)",
+    "Position": "(side, balance, avg_entry_price)",
+    "Position.avg_pnl": "($self, price)",
+    "Position.unrealized_pnl": "($self, price)",
+    "Position.increase": "($self, price, amount)",
+    "Position.decrease": "($self, price, amount)",
+    "Position.cross_over": "($self, price, amount)",
+    "Position.bankruptcy_price": "($self, mark_price, account_total_value)",
+    "BookOrder": ("(side, amount, price, trader_address, strategy_id_hash, book_ordinal, "
+                  "time_value)"),
+    "Price": "(index_price, mark_price_metadata, ordinal, time_value)",
+    "Stats": "(maker_volume, taker_volume)",
+    "Signer": "(inner)",
+    "Specs": "(inner)",
+    "Specs.as_product_specs": "($self, specs_kind)",
+    "TradableProduct": "()",
+    "InsuranceFund": "(amount, symbol)",
+    "InsuranceFund.new_from_many": "($cls, amounts)",
+    "InsuranceFund.total_value": "($self)",
+    "InsuranceFund.amounts": "($self)",
+    "InsuranceFundContribution": "(avail_balance, locked_balance)",
+    "InsuranceFundContribution.update_avail_balance": "($self, symbol, amount)",
+    "InsuranceFundContribution.update_locked_balance": "($self, symbol, amount)",
+    "EpochMetadata": "(zol_fee_pool, next_book_ordinals)",
+    # state: the tree and its proofs
+    "QuenteralSMT": "()",
+    "QuenteralSMT.from_genesis": "($cls, insurance_fund_cap, zol_fee_pool, specs, current_time)",
+    "QuenteralSMT.root": "($self)",
+    **{f"QuenteralSMT.{getter}": "($self, key)" for getter, _, _ in TREE_KINDS},
+    **{f"QuenteralSMT.{writer}": "($self, key, maybe_inner)" for _, writer, _ in TREE_KINDS},
+    **{f"QuenteralSMT.{listing}": "($self)" for _, _, listing in TREE_KINDS},
+    "QuenteralSMT.store_item_by_key": "($self, key, maybe_inner)",
+    "QuenteralSMT.all_prices_for_symbol": "($self, symbol)",
+    "QuenteralSMT.all_positions_for_symbol": "($self, symbol)",
+    "QuenteralSMT.all_book_orders_for_symbol": "($self, symbol)",
+    "QuenteralSMT.all_leaves": "($self)",
+    "QuenteralSMT.merkle_proof": "($self, keys)",
+    "MerkleProof.as_bytes": "($self)",
+    # state: keys
+    **{f"{c}.encode_key": "($self)" for c in KEY_CLASSES},
+    **{f"{c}.decode_key": "($cls, value)" for c in KEY_CLASSES},
+    "TraderKey": "(inner)",
+    "StrategyKey": "(trader_address, strategy_id_hash)",
+    "StrategyKey.generate_strategy_id_hash": "(strategy_id)",
+    "StrategyKey.as_position_key": "($self, symbol)",
+    "PositionKey": "(trader_address, strategy_id_hash, symbol)",
+    "PositionKey.as_strategy_key": "($self)",
+    "BookOrderKey": "(symbol, order_hash)",
+    "PriceKey": "(symbol, index_price_hash)",
+    "InsuranceFundKey": "()",
+    "StatsKey": "(trader)",
+    "StatsKey.as_trader_key": "($self)",
+    "SignerKey": "(inner)",
+    "InsuranceFundContributionKey": "(inner)",
+    "EpochMetadataKey": "(epoch_id)",
+    "SpecsKey": "(kind, name)",
+    "SpecsKey.current_tradable_products": "($self, current_time)",
+    "SpecsKey.has_lifecycle": "($self)",
+    "TradableProductKey": "(specs, parameters=None)",
+    "TradableProductKey.as_product_symbol": "($self)",
+    # specs
+    "SpecsKind": "(kind)",
+    "SingleNamePerpetual": "(**kwds)",
+    "IndexFundPerpetual": "(**kwds)",
+    "QuarterlyExpiryFuture": "(**kwds)",
+    "ProductSpecs.SingleNamePerpetual": "($cls, single_name_perpetual)",
+    "ProductSpecs.IndexFundPerpetual": "($cls, index_fund_perpetual)",
+    "ProductSpecs.QuarterlyExpiryFuture": "($cls, quarterly_expiry_future)",
+    "ProductSpecs.underlying_symbols": "($self)",
+    "Quarter": "(name)",
+    "Quarter.find_quarter": "($cls, datetime)",
+    "Quarter.expiry_date_after": "($self, datetime)",
+    "Quarter.upcoming_expiry_date": "($cls, current_time)",
+    "Quarter.next": "($self)",
+    "TradableProductParameters.QuarterlyExpiryFuture": "($cls, quarter)",
+    "TradableProductParameters.futures_quarter": "($self)",
+    "TradableProductParameters.from_dict": "($cls, ob)",
+    # accounting
+    "MarkPriceMetadata.Ema": "($cls, ema)",
+    "MarkPriceMetadata.Average": "($cls, accum, count)",
+    "MarkPriceMetadata.ema": "($self)",
+    "MarkPriceMetadata.average": "($self)",
+    "MarkPriceMetadata.from_dict": "($cls, ob)",
+}
+
+
+def shown_signature(path):
+    """The __text_signature__ that `path` ("Class", "Class.member" or
+    "common.function") shows; a static method shows its function's."""
+    owners = {cls.__name__: cls for _, cls in CLASSES} | {"common": zol_python.common}
+    owner_name, _, member = path.partition(".")
+    owner = owners[owner_name]
+    if not member:
+        return owner.__text_signature__
+    value = vars(owner)[member]
+    if isinstance(value, staticmethod):
+        value = value.__func__
+    return value.__text_signature__
+
+
+@pytest.mark.parametrize("path", sorted(TEXT_SIGNATURES))
+def test_text_signatures_match_the_table(path):
+    assert shown_signature(path) == TEXT_SIGNATURES[path]
+
+
 @pytest.mark.parametrize("module, cls", CLASSES, ids=IDS)
 def test_instances_follow_the_shared_protocols(module, cls):
     make = SAMPLES[cls.__name__]

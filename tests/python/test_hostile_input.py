@@ -18,9 +18,13 @@ import pytest
 
 from zol_python.common import ProductSymbol, TokenSymbol, ZolCommonError
 from zol_python.common.enums import OrderSide
+from zol_python.common.specs import SingleNamePerpetual, SpecsKind
+from zol_python.common.state import Specs
 from zol_python.common.state.keys import (BookOrderKey, InsuranceFundContributionKey,
-                                          PositionKey, PriceKey, SignerKey, StatsKey,
-                                          StrategyKey, TraderKey)
+                                          PositionKey, PriceKey, SignerKey, SpecsKey,
+                                          StatsKey, StrategyKey, TraderKey)
+from zol_python.common.transactions import (InsuranceFundUpdateKind, StrategyUpdateKind,
+                                            TraderUpdateKind)
 from zol_python.decimal import Decimal, DecimalError
 from zol_python.h256 import H256
 
@@ -157,16 +161,81 @@ def test_long_symbol_and_order_side_texts():
     long = "E" * ONE_MB
     with pytest.raises(ZolCommonError) as e:
         ProductSymbol(long + "P")
-    # The echoed underlying is cut short; the message stays small.
-    assert str(e.value).startswith(
-        "Error parsing string into struct: Expected up to 4 ASCII characters")
-    assert len(str(e.value)) < 1000
+    # The message echoes the whole underlying, however long.
+    assert str(e.value) == ("Error parsing string into struct: Expected up to 4 ASCII "
+                            f'characters for underlying symbol; got Ok("{long}")')
     with pytest.raises(ZolCommonError) as e:
         OrderSide(long)
-    assert len(str(e.value)) < 1000
+    assert str(e.value) == f"Error parsing string into struct: Invalid order side: {long}"
     with pytest.raises(ZolCommonError) as e:
         StrategyKey.generate_strategy_id_hash(long)
     assert str(e.value) == "Bytes32 has 31 utf8 bytes prefixed with 1 length byte"
+
+
+# Messages that echo the caller's input hold all of it: each input here is
+# 1000 characters, far beyond any length a message might be cut to.
+LONG = "x" * 1000
+SPECS_FIELDS = (":tick-size 0.1 :max-order-notional 1 :max-taker-price-deviation 0.02 "
+                ":min-order-size 0.0001")
+PARSE = "Error parsing string into struct: "
+
+
+def perpetual_of(text):
+    return Specs(text).as_product_specs(SpecsKind.SingleNamePerpetual)
+
+
+WHOLE_INPUT_MESSAGES = [
+    ("specification text that is no structure", lambda: perpetual_of(f'"{LONG}"'),
+     f'{PARSE}"{LONG}"'),
+    ("jq input that is not JSON",
+     lambda: perpetual_of(f'(SingleNamePerpetual :underlying (transform (jq "a") "{LONG}") '
+                          f"{SPECS_FIELDS})"),
+     f"Expected JSON input, got {LONG}"),
+    ("jq input nested past the bound",
+     lambda: perpetual_of(f'(transform (jq "a") "{"[" * 300 + "]" * 300}")'),
+     "Expected JSON input, got " + "[" * 300 + "]" * 300),
+    ("value of the wrong type",
+     lambda: perpetual_of(f'(SingleNamePerpetual :underlying "ETH" :tick-size "{LONG}" '
+                          ":max-order-notional 1 :max-taker-price-deviation 0.02 "
+                          ":min-order-size 0.0001)"),
+     f'Wrong type Str("{LONG}")'),
+    ("structure of another name",
+     lambda: perpetual_of(f'({"Ab" * 500} :underlying "ETH" {SPECS_FIELDS})'),
+     "Expected SingleNamePerpetual, got " + "Ab" * 500),
+    ("underlying in a specification text",
+     lambda: perpetual_of(f'(SingleNamePerpetual :underlying "{LONG}" {SPECS_FIELDS})'),
+     f'{PARSE}Expected up to 4 ASCII characters for underlying symbol; got Ok("{LONG}")'),
+    ("underlying of a product symbol", lambda: ProductSymbol(LONG + "P"),
+     f'{PARSE}Expected up to 4 ASCII characters for underlying symbol; got Ok("{LONG}")'),
+    ("underlying keyword of a specs constructor",
+     lambda: SingleNamePerpetual(underlying=LONG, tick_size=1, max_order_notional=1,
+                                 max_taker_price_deviation=1, min_order_size=1),
+     "Unexpected type for `underlying` field: ZolCommonError: "
+     f'{PARSE}Expected up to 4 ASCII characters for underlying symbol; got Ok("{LONG}")'),
+    ("order side", lambda: OrderSide(LONG), f"{PARSE}Invalid order side: {LONG}"),
+    ("specs kind", lambda: SpecsKind(LONG), f"{PARSE}Unable to parse {LONG} as SpecsKind"),
+    ("specs name", lambda: SpecsKey(SpecsKind.KYC, LONG), f"Specs name too long {LONG}"),
+    ("strategy update kind", lambda: StrategyUpdateKind(LONG),
+     f'Invalid StrategyUpdateKind value "{LONG}"'),
+    ("trader update kind, two-byte characters", lambda: TraderUpdateKind("é" * 1000),
+     'Invalid TraderUpdateKind value "' + "é" * 1000 + '"'),
+    ("insurance fund update kind", lambda: InsuranceFundUpdateKind(LONG),
+     f'Invalid InsuranceFundUpdateKind value "{LONG}"'),
+]
+
+
+@pytest.mark.parametrize("label, call, message", WHOLE_INPUT_MESSAGES,
+                         ids=[row[0] for row in WHOLE_INPUT_MESSAGES])
+def test_messages_carry_the_whole_input(label, call, message):
+    with pytest.raises(ZolCommonError) as e:
+        call()
+    assert str(e.value) == message
+
+
+def test_unexpected_keyword_names_are_whole():
+    with pytest.raises(TypeError) as e:
+        TraderKey(TRADER, **{LONG: 1})
+    assert str(e.value) == f"TraderKey() got an unexpected keyword argument '{LONG}'"
 
 
 # --- text without a UTF-8 form, and text that is not str ----------------------

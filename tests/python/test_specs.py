@@ -290,13 +290,20 @@ KEYWORD_ERRORS = [
      'got Ok("ETHER")'),
     (dict(KEYWORDS, underlying=5), "Unexpected type for `underlying` field: TypeError: 'int' "
      "object is not an instance of 'str'"),
+    # An amount converts as the Decimal constructor does, so its failures are
+    # DecimalErrors (an amount parameter would report a TypeError instead).
     (dict(KEYWORDS, tick_size="abc"),
-     "Unexpected type for `tick_size` field: TypeError: Invalid value for decimal"),
+     "Unexpected type for `tick_size` field: DecimalError: Invalid value for decimal"),
     (dict(KEYWORDS, underlying="eth", tick_size="abc"), "Unexpected type for `underlying` field: "
      "ZolCommonError: Conversion error: Illegal character in 101 "
      "charset=0ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
     (dict(KEYWORDS, max_taker_price_deviation=None),
-     "Unexpected type for `max_taker_price_deviation` field: TypeError: invalid value for decimal"),
+     "Unexpected type for `max_taker_price_deviation` field: DecimalError: invalid value for "
+     "decimal"),
+    (dict(KEYWORDS, max_order_notional=float("nan")),
+     "Unexpected type for `max_order_notional` field: DecimalError: Invalid value for decimal"),
+    (dict(KEYWORDS, min_order_size=[1]),
+     "Unexpected type for `min_order_size` field: DecimalError: invalid value for decimal"),
 ]
 
 
@@ -306,6 +313,13 @@ def test_keyword_errors_in_field_order(kwds, message):
         with pytest.raises(ZolCommonError) as e:
             cls(**kwds)
         assert str(e.value) == message
+
+
+def test_keyword_amount_beyond_the_mantissa_is_an_internal_error():
+    # Not a wrong field: the decimal conversion itself cannot hold it.
+    for cls in (SingleNamePerpetual, QuarterlyExpiryFuture):
+        assert internal_error_of(lambda: cls(**dict(KEYWORDS, tick_size=2**100))) == (
+            "internal invariant failed: integer magnitude below 2^96 for decimal")
 
 
 def test_docstrings():

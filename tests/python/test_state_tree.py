@@ -474,7 +474,7 @@ def test_kind_coverage():
     for getter, writer, listing, _, _, _ in KINDS.values():
         assert {getter, writer, listing} <= names
     assert QuenteralSMT.__doc__ == "Wrapped Quenteral Sparse Merkle Tree."
-    assert QuenteralSMT.store_trader.__text_signature__ == "($self, key, maybe_inner=None)"
+    assert QuenteralSMT.store_trader.__text_signature__ == "($self, key, maybe_inner)"
     assert QuenteralSMT.merkle_proof.__text_signature__ == "($self, keys)"
 
 

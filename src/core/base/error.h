@@ -60,11 +60,15 @@ class Error {
 template <class T>
 using Result = std::expected<T, Error>;
 
-// Longest piece of untrusted text copied into a message, in bytes.
+// Longest piece of untrusted text copied into a text of our own wording, in
+// bytes.
 inline constexpr std::size_t kMaxQuotedInput = 200;
 
 // Returns at most kMaxQuotedInput bytes of `text`, never splitting a UTF-8
-// sequence, so hostile input cannot inflate an error message.
+// sequence. Only for texts whose wording is ours: diagnostic events, the
+// dict reader's mismatch descriptions and the deployment reader's. A message
+// with a fixed text and the caller's input appended (an unknown order side,
+// a specification text that is no structure) carries the whole input.
 std::string_view truncate_for_message(std::string_view text);
 
 }  // namespace zol

@@ -15,7 +15,7 @@ Result<E> parse_named(std::string_view name, const std::array<std::pair<std::str
   for (const auto& [text, value] : table)
     if (text == name) return value;
   return std::unexpected(Error::other("Invalid " + std::string(type_name) + " value " +
-                                      debug_quote(truncate_for_message(name))));
+                                      debug_quote(name)));
 }
 
 }  // namespace

@@ -41,8 +41,7 @@ enum class InsuranceFundUpdateKind : std::uint8_t {
 
 // parse_* return the variant named `name` ("Deposit", ...). Error: the
 // `Other` error "Invalid StrategyUpdateKind value " (TraderUpdateKind,
-// InsuranceFundUpdateKind) followed by the name in double quotes (cut to
-// kMaxQuotedInput bytes).
+// InsuranceFundUpdateKind) followed by the whole name in double quotes.
 [[nodiscard]] Result<StrategyUpdateKind> parse_strategy_update_kind(std::string_view name);
 [[nodiscard]] Result<TraderUpdateKind> parse_trader_update_kind(std::string_view name);
 [[nodiscard]] Result<InsuranceFundUpdateKind> parse_insurance_fund_update_kind(

@@ -7,8 +7,7 @@ namespace zol::primitives {
 Result<OrderSide> parse_order_side(std::string_view name) {
   if (name == "Bid") return OrderSide::kBid;
   if (name == "Ask") return OrderSide::kAsk;
-  return std::unexpected(
-      Error::parse("Invalid order side: " + std::string(truncate_for_message(name))));
+  return std::unexpected(Error::parse("Invalid order side: " + std::string(name)));
 }
 
 std::string_view order_side_name(OrderSide side) {

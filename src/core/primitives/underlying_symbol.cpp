@@ -33,7 +33,7 @@ Result<UnderlyingSymbol> parse_underlying_symbol(std::string_view text) {
   if (text.size() > kUnderlyingSymbolBytes)
     return std::unexpected(Error::parse(
         "Expected up to 4 ASCII characters for underlying symbol; got " +
-        utf8_result_debug_form(truncate_for_message(text))));
+        utf8_result_debug_form(text)));
   const std::string_view kept = trim_ascii_whitespace_end(text);
   UnderlyingSymbol symbol;
   for (std::size_t i = 0; i < kept.size(); ++i) {

@@ -146,8 +146,7 @@ class Evaluator {
         if (!evaluated) return std::unexpected(std::move(evaluated.error()));
         Atom* atom = std::get_if<Atom>(&*evaluated);
         if (atom == nullptr) {
-          return other("Unexpected field " +
-                       std::string(truncate_for_message(value_debug_form(*evaluated))));
+          return other("Unexpected field " + value_debug_form(*evaluated));
         }
         list.items.push_back(std::move(*atom));
       }

@@ -60,7 +60,7 @@ Result<StructRepr> structure_of(std::string_view text, std::string_view name,
   Constant* constant = std::get_if<Constant>(&value->node);
   StructRepr* repr =
       constant == nullptr ? nullptr : std::get_if<StructRepr>(&constant->value.value);
-  if (repr == nullptr) return std::unexpected(Error::parse(truncate_for_message(text)));
+  if (repr == nullptr) return std::unexpected(Error::parse(text));
   if (auto match = ensure_match(*repr, name, minimum); !match) {
     return std::unexpected(std::move(match.error()));
   }

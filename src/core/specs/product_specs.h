@@ -85,8 +85,8 @@ struct SpecsExpr {
 
 // The readers evaluate `text` (eval_from_str, whose errors pass unchanged),
 // then fail with, in this order:
-//   Parse "Error parsing string into struct: " + the text (cut for the
-//     message) when the value is not a structure;
+//   Parse "Error parsing string into struct: " + the whole text when the
+//     value is not a structure;
 //   ensure_match's errors, with the minimum field count 5
 //     (SingleNamePerpetual), 4 (IndexFundPerpetual) or 6
 //     (QuarterlyExpiryFuture: one more than it reads);

@@ -44,8 +44,7 @@ Result<SpecsKind> parse_specs_kind(std::string_view text) {
   for (std::size_t i = 0; i < kKinds.size(); ++i) {
     if (kKinds[i].text == text) return static_cast<SpecsKind>(i);
   }
-  return std::unexpected(Error::parse("Unable to parse " +
-                                      std::string(truncate_for_message(text)) + " as SpecsKind"));
+  return std::unexpected(Error::parse("Unable to parse " + std::string(text) + " as SpecsKind"));
 }
 
 std::optional<bool> has_lifecycle(SpecsKind kind) {
@@ -61,8 +60,7 @@ std::optional<bool> has_lifecycle(SpecsKind kind) {
 
 Result<SpecsKey> make_specs_key(SpecsKind kind, std::string name) {
   if (name.size() > kMaxSpecsNameBytes) {
-    return std::unexpected(
-        Error::other("Specs name too long " + std::string(truncate_for_message(name))));
+    return std::unexpected(Error::other("Specs name too long " + name));
   }
   return SpecsKey{kind, std::move(name)};
 }

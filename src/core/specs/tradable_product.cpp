@@ -28,7 +28,7 @@ Result<TradableProductKey> make_tradable_product_key(
     SpecsKey specs, std::optional<TradableProductParameters> parameters) {
   if (payload_size(specs, parameters.has_value()) > kTradableProductPayloadBytes) {
     return std::unexpected(Error::other("Specs name " +
-                                        std::string(truncate_for_message(specs.name)) +
+                                        specs.name +
                                         " is too long for a tradable product key"));
   }
   return TradableProductKey{std::move(specs), parameters};

@@ -76,11 +76,10 @@ struct Transform {
 
 // apply_transform returns the output of `transform` on `input`. Errors, all stopping
 // the transform at once (a chain stops at its first failing step):
-//   Other "Expected JSON input, got " + the input (Jq, input not JSON);
-//   Other "JSON input nested deeper than 256 levels" (Jq);
+//   Other "Expected JSON input, got " + the whole input (Jq, input not JSON
+//     or nested deeper than kMaxNestingDepth);
 //   RegularExpression with RE2's own message (Sed, a pattern RE2 refuses);
 //   Other "Transform work limit exceeded" (beyond kTransformWorkLimit).
-// Quoted input is cut to kMaxQuotedInput bytes.
 [[nodiscard]] Result<std::string> apply_transform(const Transform& transform,
                                                   std::string_view input);
 

@@ -14,8 +14,7 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
 }
 
 std::unexpected<Error> wrong_type(const Atom& atom) {
-  const std::string form = debug_form(atom);
-  return std::unexpected(Error::other("Wrong type " + std::string(truncate_for_message(form))));
+  return std::unexpected(Error::other("Wrong type " + debug_form(atom)));
 }
 
 }  // namespace
@@ -23,8 +22,7 @@ std::unexpected<Error> wrong_type(const Atom& atom) {
 std::expected<void, Error> ensure_match(const StructRepr& repr, std::string_view name,
                                         std::size_t minimum) {
   if (!equal_ignoring_ascii_case(repr.name, name)) {
-    return std::unexpected(Error::other("Expected " + std::string(name) + ", got " +
-                                        std::string(truncate_for_message(repr.name))));
+    return std::unexpected(Error::other("Expected " + std::string(name) + ", got " + repr.name));
   }
   if (repr.fields.size() < minimum) {
     return std::unexpected(Error::other("Expected " + std::to_string(minimum) + " fields, got " +

@@ -32,7 +32,7 @@ namespace zol::specs {
 [[nodiscard]] Result<Atom> try_take(StructRepr& repr, std::string_view keyword);
 
 // The conversions below fail with the Other error "Wrong type " + the
-// value's debug form (cut for the message) when it is of another kind.
+// value's whole debug form when it is of another kind.
 
 // to_list returns the items of a List.
 [[nodiscard]] Result<std::vector<Atom>> to_list(const Atom& atom);

@@ -25,7 +25,7 @@ std::string call_name(const ParamList& params) { return std::string(params.funct
   const char* utf8 = PyUnicode_AsUTF8(key);
   if (utf8 == nullptr) throw_python_error();
   raise(PyExc_TypeError, call_name(params) + " got an unexpected keyword argument '" +
-                             std::string(truncate_for_message(utf8)) + "'");
+                             std::string(utf8) + "'");
 }
 
 [[noreturn, gnu::cold]] void raise_given_twice(const ParamList& params, std::size_t index) {

@@ -19,6 +19,16 @@
 // Properties and classes carry typed lines only when
 // ZOL_PYTHON_TYPED_SIGNATURES is set at import, because some of their
 // docstrings are fixed texts.
+//
+// Where the signature a class shows differs from the generated one (an
+// optional parameter shown without "=None"), the binding states it once:
+//
+//   method<"store_trader", &store, "key", "maybe_inner">(shown<"($self, key, maybe_inner)">)
+//
+// The shown text must name the receiver and the parameters of the binding in
+// order (checked at compile time); only which of them carry "=None" may
+// differ. Both the text signature and the typed one follow it, and the call
+// converts as before: an std::optional parameter may still be omitted.
 #pragma once
 
 #include <Python.h>
@@ -26,6 +36,7 @@
 #include <array>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -63,7 +74,51 @@ std::string typed_signature(std::string_view name, std::span<const std::string_v
 std::string typed_property_doc(std::string_view name, std::string_view annotation,
                                std::string_view set_annotation, const char* doc);
 
+// The signature a binding shows in place of the generated one (see above).
+template <FixedString Text>
+struct Shown {};
+
+template <FixedString Text>
+inline constexpr Shown<Text> shown{};
+
 namespace detail {
+
+// The parameters of `shown` (a text signature such as "($self, key, b=None)")
+// that are shown without "=None", counted from the first; kNotShownAlike
+// when it does not name `receiver` and `names` in order, when a parameter
+// the call requires is shown "=None", or when "=None" is followed by a
+// parameter without it.
+inline constexpr std::size_t kNotShownAlike = std::size_t(-1);
+
+constexpr std::size_t shown_required(std::string_view shown, Receiver receiver,
+                                     std::span<const std::string_view> names,
+                                     std::size_t required) {
+  if (shown.size() < 2 || shown.front() != '(' || shown.back() != ')') return kNotShownAlike;
+  shown = shown.substr(1, shown.size() - 2);
+  const auto next = [&shown]() {
+    const std::size_t comma = shown.find(", ");
+    const std::string_view part = shown.substr(0, comma);
+    shown = comma == std::string_view::npos ? std::string_view{} : shown.substr(comma + 2);
+    return part;
+  };
+  const std::string_view receiver_text =
+      receiver == Receiver::kSelf ? "$self" : receiver == Receiver::kClass ? "$cls" : "";
+  if (!receiver_text.empty() && next() != receiver_text) return kNotShownAlike;
+  constexpr std::string_view kDefault = "=None";
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string_view part = next();
+    const bool defaulted = part.ends_with(kDefault);
+    if (defaulted) part.remove_suffix(kDefault.size());
+    if (part != names[i]) return kNotShownAlike;
+    if (!defaulted) {
+      if (count != i) return kNotShownAlike;
+      ++count;
+    }
+  }
+  if (!shown.empty() || count < required) return kNotShownAlike;
+  return count;
+}
 
 template <class F>
 struct FnTraits;
@@ -150,13 +205,13 @@ struct Callable {
     return {function_name, kNames, kRequired};
   }
 
-  static std::string typed(std::string_view name) {
+  static std::string typed(std::string_view name, std::size_t shown_required) {
     const std::array<std::string, kCount> annotations = []<std::size_t... I>(
         std::index_sequence<I...>) {
       return std::array<std::string, kCount>{
           arg_annotation<std::tuple_element_t<kOffset + I, Args>>()...};
     }(std::make_index_sequence<kCount>{});
-    return typed_signature(name, kNames, annotations, kRequired,
+    return typed_signature(name, kNames, annotations, shown_required,
                            result_annotation<typename Traits::Return>());
   }
 
@@ -196,11 +251,22 @@ struct Callable {
     });
   }
 
+  // The method entry; ShownRequired parameters are shown without "=None".
+  template <std::size_t ShownRequired = kRequired>
   static PyMethodDef def(int flags, const char* doc) {
-    static const std::string full_doc =
-        text_signature_doc(Name.view(), Kind, kNames, kRequired, doc, typed(Name.view()));
+    static const std::string full_doc = text_signature_doc(
+        Name.view(), Kind, kNames, ShownRequired, doc, typed(Name.view(), ShownRequired));
     return {Name.chars, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&call)),
             METH_FASTCALL | METH_KEYWORDS | flags, full_doc.c_str()};
+  }
+
+  template <FixedString Text>
+  static PyMethodDef def_shown(int flags, const char* doc) {
+    constexpr std::size_t kShown = shown_required(Text.view(), Kind, kNames, kRequired);
+    static_assert(kShown != kNotShownAlike,
+                  "the shown signature names the receiver and parameters of the binding, "
+                  "in order, and shows \"=None\" only on trailing optional parameters");
+    return def<kShown>(flags, doc);
   }
 };
 
@@ -211,6 +277,11 @@ template <FixedString Name, auto Fn, FixedString... Params>
 PyMethodDef method(const char* doc = nullptr) {
   return detail::Callable<Fn, Receiver::kSelf, Name, Params...>::def(0, doc);
 }
+template <FixedString Name, auto Fn, FixedString... Params, FixedString Text>
+PyMethodDef method(Shown<Text>, const char* doc = nullptr) {
+  using Bound = detail::Callable<Fn, Receiver::kSelf, Name, Params...>;
+  return Bound::template def_shown<Text>(0, doc);
+}
 
 // A class method ($cls); bound classes cannot be subclassed, so the function
 // does not receive the class.
@@ -218,16 +289,31 @@ template <FixedString Name, auto Fn, FixedString... Params>
 PyMethodDef class_method(const char* doc = nullptr) {
   return detail::Callable<Fn, Receiver::kClass, Name, Params...>::def(METH_CLASS, doc);
 }
+template <FixedString Name, auto Fn, FixedString... Params, FixedString Text>
+PyMethodDef class_method(Shown<Text>, const char* doc = nullptr) {
+  using Bound = detail::Callable<Fn, Receiver::kClass, Name, Params...>;
+  return Bound::template def_shown<Text>(METH_CLASS, doc);
+}
 
 template <FixedString Name, auto Fn, FixedString... Params>
 PyMethodDef static_method(const char* doc = nullptr) {
   return detail::Callable<Fn, Receiver::kNone, Name, Params...>::def(METH_STATIC, doc);
+}
+template <FixedString Name, auto Fn, FixedString... Params, FixedString Text>
+PyMethodDef static_method(Shown<Text>, const char* doc = nullptr) {
+  using Bound = detail::Callable<Fn, Receiver::kNone, Name, Params...>;
+  return Bound::template def_shown<Text>(METH_STATIC, doc);
 }
 
 // A module-level function.
 template <FixedString Name, auto Fn, FixedString... Params>
 PyMethodDef function(const char* doc = nullptr) {
   return detail::Callable<Fn, Receiver::kNone, Name, Params...>::def(0, doc);
+}
+template <FixedString Name, auto Fn, FixedString... Params, FixedString Text>
+PyMethodDef function(Shown<Text>, const char* doc = nullptr) {
+  using Bound = detail::Callable<Fn, Receiver::kNone, Name, Params...>;
+  return Bound::template def_shown<Text>(0, doc);
 }
 
 namespace detail {

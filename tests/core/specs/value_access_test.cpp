@@ -139,8 +139,8 @@ TEST(Conversions, Rejected) {
        "Conversion error: Illegal character in 101 charset=0ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
       {"underlying too long", underlying, str("ETHUS"),
        R"(Error parsing string into struct: Expected up to 4 ASCII characters for underlying symbol; got Ok("ETHUS"))"},
-      {"long debug form", list, str(std::string(300, 'x')),
-       "Wrong type Str(\"" + std::string(200 - 5, 'x')},
+      {"long debug form", list, str(std::string(1000, 'x')),
+       "Wrong type Str(\"" + std::string(1000, 'x') + "\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

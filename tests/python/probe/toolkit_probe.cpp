@@ -139,6 +139,24 @@ nlohmann::ordered_json json_round_trip(JsonArg ob) { return ob.value; }
 
 std::string join(std::string a, std::optional<std::string> b) { return b ? a + *b : a; }
 
+// Shown signatures: the count of parameters shown without "=None", or the
+// refusal of a text that does not show the binding's parameters.
+constexpr std::string_view kAB[] = {"a", "b"};
+using detail::kNotShownAlike;
+using detail::shown_required;
+static_assert(shown_required("(a, b)", Receiver::kNone, kAB, 1) == 2);
+static_assert(shown_required("(a, b=None)", Receiver::kNone, kAB, 1) == 1);
+static_assert(shown_required("($self, a, b)", Receiver::kSelf, kAB, 1) == 2);
+static_assert(shown_required("($cls, a=None, b=None)", Receiver::kClass, kAB, 0) == 0);
+static_assert(shown_required("(a=None, b=None)", Receiver::kNone, kAB, 1) == kNotShownAlike);
+static_assert(shown_required("(a=None, b)", Receiver::kNone, kAB, 0) == kNotShownAlike);
+static_assert(shown_required("(b, a)", Receiver::kNone, kAB, 1) == kNotShownAlike);
+static_assert(shown_required("(a)", Receiver::kNone, kAB, 1) == kNotShownAlike);
+static_assert(shown_required("(a, b, c)", Receiver::kNone, kAB, 1) == kNotShownAlike);
+static_assert(shown_required("(a, b)", Receiver::kSelf, kAB, 1) == kNotShownAlike);
+static_assert(shown_required("($self, a, b)", Receiver::kNone, kAB, 1) == kNotShownAlike);
+static_assert(shown_required("a, b", Receiver::kNone, kAB, 1) == kNotShownAlike);
+
 }  // namespace
 }  // namespace zol::py
 
@@ -191,6 +209,7 @@ PyObject* init() {
   module.add_function(function<"copied_size", &copied_size, "ledger">());
   module.add_function(function<"emit_debug", &emit_debug, "text">());
   module.add_function(function<"join", &join, "a", "b">());
+  module.add_function(function<"join_shown", &join, "a", "b">(shown<"(a, b)">));
   module.add_function(function<"json_round_trip", &json_round_trip, "ob">());
   module.add_function(function<"keccak256", &keccak256, "data">());
   module.add_function(function<"siphash13", &siphash13, "data">());

@@ -11,8 +11,9 @@ namespace {
 using Json = nlohmann::json;
 
 // DepthCheck accepts every value and stops the parse when containers nest
-// deeper than kMaxNestingDepth. The parser keeps its own container stack,
-// so stopping early is what bounds memory and time on hostile nesting.
+// deeper than kMaxNestingDepth, which makes the input one the transform does
+// not accept. The parser keeps its own container stack, so stopping early is
+// what bounds memory and time on hostile nesting.
 class DepthCheck final : public nlohmann::json_sax<Json> {
  public:
   bool null() override { return true; }
@@ -31,14 +32,9 @@ class DepthCheck final : public nlohmann::json_sax<Json> {
     return false;
   }
 
-  bool too_deep() const { return too_deep_; }
-
  private:
   bool enter() {
-    if (depth_ == kMaxNestingDepth) {
-      too_deep_ = true;
-      return false;
-    }
+    if (depth_ == kMaxNestingDepth) return false;
     ++depth_;
     return true;
   }
@@ -48,7 +44,6 @@ class DepthCheck final : public nlohmann::json_sax<Json> {
   }
 
   std::size_t depth_ = 0;
-  bool too_deep_ = false;
 };
 
 constexpr bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -214,11 +209,7 @@ std::expected<void, Error> check_json(std::string_view input) {
     ok = false;  // the parser reported malformed input by throwing
   }
   if (ok) return {};
-  if (check.too_deep()) {
-    return std::unexpected(Error::other("JSON input nested deeper than 256 levels"));
-  }
-  return std::unexpected(Error::other("Expected JSON input, got " +
-                                      std::string(truncate_for_message(input))));
+  return std::unexpected(Error::other("Expected JSON input, got " + std::string(input)));
 }
 
 std::optional<std::vector<PathComponent>> parse_path(std::string_view path) {

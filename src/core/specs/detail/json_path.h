@@ -20,9 +20,9 @@ namespace zol::specs::detail {
 
 // check_json succeeds when `input` is exactly one JSON value (RFC 8259;
 // surrounding whitespace and a leading UTF-8 byte order mark allowed) whose
-// arrays and objects nest at most kMaxNestingDepth deep. Errors:
-//   Other "Expected JSON input, got " + the input (cut for the message);
-//   Other "JSON input nested deeper than 256 levels".
+// arrays and objects nest at most kMaxNestingDepth deep. Anything else,
+// deeper nesting included, is the Other error "Expected JSON input, got " +
+// the whole input.
 [[nodiscard]] std::expected<void, Error> check_json(std::string_view input);
 
 // One character test of a path component.
