@@ -5,8 +5,17 @@ Timings on a shared machine move by tens of percent from run to run; the
 instructions a call executes do not. Each call runs in a loop under callgrind
 (scripts/count_instructions.py), and its count per iteration is the loop's
 count less that of an empty loop over the same items, divided by their
-number. The interpreter's string hashing is fixed and the cyclic collector
-off while counting, so two runs give the same counts.
+number. Three things keep two runs to the same counts, whatever the
+environment and paths around them:
+- PYTHONHASHSEED=0: string hashes, hence dict probes, repeat;
+- the cyclic collector is off while counting;
+- PYTHONMALLOC=malloc: the interpreter's own small-object allocator pays
+  extra whenever a free empties a pool, and whether the loop's objects land
+  in an otherwise empty pool depends on everything allocated before (a
+  longer environment was enough to move a key's encode_key by 2.5 %);
+  malloc's per-thread cache serves a loop's steady allocations at a constant
+  cost. Calls that allocate large blocks (merkle_proof) still move by a few
+  tenths of a percent with the heap's layout.
 
 Usage: bench_check.py [--baseline FILE] [--write-baseline]
   make bench-check      compare, print the table, exit 1 on a regression
@@ -71,7 +80,7 @@ def measure():
     with tempfile.TemporaryDirectory(prefix="bench_check_") as tmp:
         directory = pathlib.Path(tmp)
         calls_file = directory / "calls.json"
-        env = dict(os.environ, PYTHONHASHSEED="0")
+        env = dict(os.environ, PYTHONHASHSEED="0", PYTHONMALLOC="malloc")
         subprocess.run([*VALGRIND, f"--callgrind-out-file={directory / 'callgrind.out'}",
                         sys.executable, str(PROGRAM), str(calls_file)], env=env, check=True)
         calls = json.loads(calls_file.read_text())
