@@ -9,6 +9,9 @@ same work. A loop runs `for _ in items: <snippet>`; the snippet may use `_`.
 Every pass over `items` leaves the state as it found it, so a loop can run
 again (warm-up, rounds) and do the same work each time.
 
+Each group of calls imports what it uses when it is built, so that an older
+build lacking a class loses only that group (make bench-ab reports it).
+
 Renaming a call or changing its snippet or items changes what it measures:
 rewrite the baseline afterwards (make bench-baseline).
 """

@@ -83,8 +83,9 @@ def measure():
         env = dict(os.environ, PYTHONHASHSEED="0", PYTHONMALLOC="malloc")
         subprocess.run([*VALGRIND, f"--callgrind-out-file={directory / 'callgrind.out'}",
                         sys.executable, str(PROGRAM), str(calls_file)], env=env, check=True)
-        calls = json.loads(calls_file.read_text())
-        return per_call_counts(calls, dump_totals(directory, "callgrind.out"))
+        measured = json.loads(calls_file.read_text())
+        print(f"counted {measured['module']}")
+        return per_call_counts(measured["calls"], dump_totals(directory, "callgrind.out"))
 
 
 # --- comparing --------------------------------------------------------------------

@@ -5,8 +5,8 @@ loop and the call's loop over the same items, each through one exec().
 Callgrind collects only inside builtin_exec and dumps after each, so the
 last 2 x (number of calls) dumps are these regions, in this order; the
 driver reads them. Anything exec'd earlier (imports, setup, warm-up) is
-dumped before them. The call names and loop lengths go to the file named
-by the first argument, as JSON.
+dumped before them. The module measured, the call names and the loop lengths
+go to the file named by the first argument, as JSON.
 """
 import gc
 import json
@@ -36,8 +36,10 @@ def main():
         exec(empty_code, env)
         exec(call_code, env)
     gc.enable()
-    pathlib.Path(sys.argv[1]).write_text(json.dumps(
-        [{"name": call.name, "iterations": len(call.items)} for call, *_ in regions]))
+    import zol_python
+    pathlib.Path(sys.argv[1]).write_text(json.dumps({
+        "module": zol_python.__file__,
+        "calls": [{"name": call.name, "iterations": len(call.items)} for call, *_ in regions]}))
 
 
 if __name__ == "__main__":

@@ -94,3 +94,28 @@ def test_the_command_exits_1_on_growth_and_on_another_interpreter(tmp_path, monk
     monkeypatch.setattr(bench_check, "interpreter", lambda: "CPython 3.99.0 x86_64")
     assert bench_check.main() == 1
     assert "rewrite it (make bench-baseline)" in capsys.readouterr().out
+
+
+class ScriptedWorker:
+    """Answers each call's times in turn and notes who was asked."""
+
+    def __init__(self, label, times, log):
+        self.label, self.times, self.log = label, times, log
+        self.calls = list(times)
+
+    def time(self, name):
+        self.log.append((self.label, name))
+        return self.times[name].pop(0)
+
+
+def test_ab_keeps_each_sides_best_and_alternates_who_goes_first():
+    bench_ab = load("scripts/bench_ab.py", "bench_ab")
+    log = []
+    new = ScriptedWorker("new", {"x": [30.0, 10.0, 20.0], "only new": [5.0, 4.0, 6.0]}, log)
+    old = ScriptedWorker("old", {"x": [12.0, 40.0, 11.0]}, log)
+    best = bench_ab.best_times(new, old, rounds=3)
+    assert best == {"x": [10.0, 11.0], "only new": [4.0, None]}
+    assert [who for who, name in log if name == "x"] == ["new", "old", "old", "new", "new", "old"]
+    table = bench_ab.format_table(best, "HEAD~1").splitlines()
+    assert table[1].split() == ["x", "10", "11", "0.909"]
+    assert table[2].split() == ["only", "new", "4", "-", "-"]
