@@ -26,6 +26,7 @@ import json
 import os
 import pathlib
 import platform
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -77,6 +78,8 @@ def per_call_counts(calls, totals):
 
 
 def measure():
+    if shutil.which(VALGRIND[0]) is None:
+        raise SystemExit("valgrind is not installed: run scripts/install_deps.sh")
     with tempfile.TemporaryDirectory(prefix="bench_check_") as tmp:
         directory = pathlib.Path(tmp)
         calls_file = directory / "calls.json"
@@ -156,8 +159,7 @@ def main():
         failures.append(f"the baseline was counted on {recorded_on}, this run on "
                         f"{interpreter()}: rewrite it (make bench-baseline)")
     if failures:
-        print(f"\ninstruction counts grew by more than {TOLERANCE:.0%} "
-              f"or the calls changed:", *failures, sep="\n  ")
+        print("\nbench-check failed:", *failures, sep="\n  ")
         return 1
     print(f"\nno call grew by more than {TOLERANCE:.0%}")
     return 0
