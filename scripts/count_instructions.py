@@ -28,8 +28,8 @@ def main():
         empty_code = compile(call.loop_source(EMPTY_BODY), f"<empty: {call.name}>", "exec")
         exec(call_code, env)  # lazy imports, run-once tables, caches
         regions.append((call, env, empty_code, call_code))
-    # Collection would be thrown off by a collection cycle starting inside a
-    # region on one run and not another.
+    # A cyclic collection that starts inside a region in one run and not in
+    # another would throw its count off.
     gc.collect()
     gc.disable()
     for _call, env, empty_code, call_code in regions:
