@@ -8,6 +8,11 @@
 #               Python version, with its libraries grafted in, and test each in a
 #               fresh venv outside the tree
 #   make bench  build and run the benchmarks, then write docs/BENCHMARKS.md
+#   make bench-check  count the instructions of the hot calls under callgrind and
+#               fail on any that grew by more than 3 % over bench/callgrind_baseline.json
+#   make bench-baseline  rewrite that baseline from a run
+#   make bench-ab REF=<commit>  time the hot calls of this tree's build and of REF's,
+#               interleaved in one run
 #   make fuzz   build the libFuzzer targets (clang 19) and run each for FUZZ_SECONDS
 #   make test-asan   the Python tests against a module built with ASan and UBSan
 #   make leak-check  the leak check with a million rounds per family
@@ -30,7 +35,7 @@ export CCACHE_NOHASHDIR := 1
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: run test test-core test-python bench bench-core bench-python deps venv module clean fuzz \
-        test-leaks leak-check test-asan stubs test-stubs test-wheel
+        test-leaks leak-check test-asan stubs test-stubs test-wheel bench-check bench-baseline bench-ab
 
 # The example reads its operator context from a local deployment file.
 run: module
@@ -158,6 +163,22 @@ bench-python: module
 	rm -f $(PYTHON_BENCH_JSONL)
 	for b in bench/python/*_bench.py; do \
 	  ZOL_BENCH_RESULTS=$(abspath $(PYTHON_BENCH_JSONL)) $(VPY) $$b || exit 1; done
+
+# The performance guards of docs/ARCHITECTURE.md: bench-check counts each hot
+# call's instructions (bench/hot_calls.py) under callgrind, which timings on a
+# shared machine cannot replace; bench-ab builds REF's module into
+# build/bench-ab and times both builds side by side.
+bench-check: module
+	$(VPY) scripts/bench_check.py
+
+bench-baseline: module
+	$(VPY) scripts/bench_check.py --write-baseline
+
+REF ?= HEAD~1
+BENCH_AB_DIR := build/bench-ab
+bench-ab: module
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) scripts/build_ref_module.sh $(VPY) '$(REF)' $(BENCH_AB_DIR)
+	$(VPY) scripts/bench_ab.py --ref-site $(BENCH_AB_DIR)/site --ref-name '$(REF)'
 
 # Every fuzz/<name>_fuzz.cpp is a target; see fuzz/README.md. FUZZ_TARGETS
 # narrows the run to some names (e.g. FUZZ_TARGETS="decimal keys"); FUZZ_ARGS

@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(g++ make pkg-config git ca-certificates
           libgtest-dev libgmock-dev libbenchmark-dev libabsl-dev nlohmann-json3-dev
-          libsecp256k1-dev libre2-dev libcbor-dev libcrypto++-dev ccache)
+          libsecp256k1-dev libre2-dev libcbor-dev libcrypto++-dev ccache valgrind)
 
 for group in "$@"; do
   case "$group" in
