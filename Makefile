@@ -41,7 +41,7 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_f
 run: module
 	APP_CONFIG=examples/app_config CONTRACT_DEPLOYMENT=example $(VPY) examples/state_walkthrough.py
 
-test: test-core test-python test-leaks test-stubs test-wheel
+test: test-core test-python test-leaks test-stubs bench-check test-wheel
 
 deps:
 	scripts/install_deps.sh
