@@ -2,7 +2,8 @@
 #   make run    build the module and run the example program
 #   make test   build everything and run every test (C++ core, then Python,
 #               then a short leak check of the bound classes, then the typed
-#               stubs against the module, then the wheel and sdist checks)
+#               stubs against the module, the instruction-count guard, then the
+#               wheel and sdist checks)
 #   make stubs  regenerate the typed stubs (stubs/zol_python) from the module
 #   make test-wheel  check the sdist, build the manylinux wheel from it for each
 #               Python version, with its libraries grafted in, and test each in a
