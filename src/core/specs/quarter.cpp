@@ -51,7 +51,7 @@ std::optional<Instant> to_instant(WideInstant t) {
 
 WideInstant expiry_date(Quarter quarter, int year) {
   // Checked as an int: chrono::year keeps only 16 bits of it.
-  internal_check(year >= int(year::min()) && year <= int(year::max()),
+  internal_check(year >= int(std::chrono::year::min()) && year <= int(std::chrono::year::max()),
                  "a year the calendar can form");
   const std::chrono::year y(year);
   const month final_month(info(quarter).final_month);
