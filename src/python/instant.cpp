@@ -20,8 +20,18 @@ using namespace std::chrono;
 namespace {
 
 // The microseconds an Instant (signed 64-bit nanoseconds) can hold:
-// 1677-09-21T00:12:43.145225Z to 2262-04-11T23:47:16.854775Z.
+// 1677-09-21T00:12:43.145225Z to 2262-04-11T23:47:16.854775Z. Results are
+// held to the same range as arguments, so any datetime returned here can be
+// passed back.
 constexpr std::int64_t kMaxMicros = INT64_MAX / 1000;
+
+template <class Rep>
+bool handled(duration<Rep, std::micro> since_epoch) {
+  return since_epoch.count() <= kMaxMicros && since_epoch.count() >= -kMaxMicros;
+}
+
+constexpr const char* kOutsideInstants =
+    "datetime outside the instants this module handles (1677-09-21 to 2262-04-11 UTC)";
 
 }  // namespace
 
@@ -52,11 +62,7 @@ Converted<specs::Instant> Converter<specs::Instant>::from_py(PyObject* obj) {
                               minutes(PyDateTime_DATE_GET_MINUTE(obj)) +
                               seconds(PyDateTime_DATE_GET_SECOND(obj)) +
                               microseconds(PyDateTime_DATE_GET_MICROSECOND(obj));
-  if (micros.count() > kMaxMicros || micros.count() < -kMaxMicros) {
-    return std::unexpected(ConvertError{
-        PyExc_OverflowError, "datetime outside the instants this module handles "
-                             "(1677-09-21 to 2262-04-11 UTC)"});
-  }
+  if (!handled(micros)) return std::unexpected(ConvertError{PyExc_OverflowError, kOutsideInstants});
   return specs::Instant(duration_cast<nanoseconds>(micros));
 }
 
@@ -71,6 +77,15 @@ Ref Converter<specs::Instant>::to_py(specs::Instant instant) {
       int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())),
       int(time.hours().count()), int(time.minutes().count()), int(time.seconds().count()),
       int(time.subseconds().count()), PyDateTime_TimeZone_UTC, PyDateTimeAPI->DateTimeType)));
+}
+
+Ref Converter<specs::WideInstant>::to_py(specs::WideInstant instant) {
+  // The same floor as for an Instant, in a count wide enough for any year.
+  using WideMicroseconds = duration<Int128, std::micro>;
+  if (!handled(floor<WideMicroseconds>(instant.time_since_epoch()))) {
+    raise(PyExc_OverflowError, kOutsideInstants);
+  }
+  return Converter<specs::Instant>::to_py(*specs::to_instant(instant));
 }
 
 }  // namespace zol::py

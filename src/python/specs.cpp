@@ -175,10 +175,10 @@ std::string product_specs_debug_form(const ProductSpecs& self) {
 
 zol::Result<Quarter> make_quarter(std::string_view name) { return specs::parse_quarter(name); }
 Quarter find_quarter(specs::Instant datetime) { return specs::find_quarter(datetime); }
-specs::Instant expiry_date_after(const Quarter& self, specs::Instant datetime) {
+specs::WideInstant expiry_date_after(const Quarter& self, specs::Instant datetime) {
   return specs::expiry_date_after(self, datetime);
 }
-specs::Instant upcoming_expiry_date(specs::Instant current_time) {
+specs::WideInstant upcoming_expiry_date(specs::Instant current_time) {
   return specs::upcoming_expiry_date(current_time);
 }
 Quarter next_quarter(const Quarter& self) { return specs::next(self); }

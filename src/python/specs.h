@@ -11,6 +11,8 @@
 //   Converter<Instant>           a datetime whose tzinfo equals
 //                                datetime.timezone.utc (instant.cpp); back as
 //                                such a datetime, truncated to microseconds.
+//   Converter<WideInstant>       results only: the same datetime, or the
+//                                OverflowError of an argument out of range.
 //   Converter<Allocation>        results only: a new dict from str to Decimal
 //                                in the map's order.
 #pragma once
@@ -72,6 +74,14 @@ struct Converter<specs::Instant> {
   // (outside 1677-09-21..2262-04-11), OverflowError.
   static Converted<specs::Instant> from_py(PyObject* obj);
   static Ref to_py(specs::Instant instant);
+};
+
+// A calendar result: raised as the argument's OverflowError when an Instant
+// could not hold it, so that every datetime returned is a valid argument.
+template <>
+struct Converter<specs::WideInstant> {
+  static constexpr const char* kResultAnnotation = "datetime";
+  static Ref to_py(specs::WideInstant instant);
 };
 
 // Registration of the classes of this area that live in other submodules

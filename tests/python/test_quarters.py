@@ -6,10 +6,11 @@ import datetime as dt
 import pytest
 
 from record_hash import python_hash
-from zol_python.common import ProductSymbol, ZolCommonError
+from zol_python.common import ProductSymbol, TokenSymbol, ZolCommonError
 from zol_python.common.specs import Quarter, SpecsKind
-from zol_python.common.state import TradableProductParameters
+from zol_python.common.state import Balance, QuenteralSMT, TradableProductParameters
 from zol_python.common.state.keys import SpecsKey, TradableProductKey
+from zol_python.decimal import Decimal
 
 UTC = dt.timezone.utc
 QUARTERS = [Quarter.March, Quarter.June, Quarter.September, Quarter.December]
@@ -55,11 +56,15 @@ def model_upcoming(t):
                if model_expiry(q, y) > t)
 
 
+def model_expiry_after(q, t):
+    this_year = model_expiry(q, t.year)
+    return this_year if t <= this_year else model_expiry(q, t.year + 1)
+
+
 def model_listing(t):
     q = model_find_quarter(t)
     listed = [q, q.next()]
-    expiry = model_expiry(q, t.year) if t <= model_expiry(q, t.year) else model_expiry(q, t.year + 1)
-    if expiry - t <= WEEK:
+    if model_expiry_after(q, t) - t <= WEEK:
         listed.append(q.next().next())
     return listed
 
@@ -223,21 +228,75 @@ def test_datetime_arguments_are_checked(name, call):
     call(dt.datetime(2025, 1, 1, tzinfo=dt.timezone(dt.timedelta(0))))
 
 
+# The datetimes a 64-bit count of nanoseconds holds, to the microsecond.
+FIRST = dt.datetime(1677, 9, 21, 0, 12, 43, 145225, tzinfo=UTC)
+LAST = dt.datetime(2262, 4, 11, 23, 47, 16, 854775, tzinfo=UTC)
+OUT_OF_RANGE = (r"^datetime outside the instants this module handles "
+                r"\(1677-09-21 to 2262-04-11 UTC\)$")
+
+
 def test_datetimes_beyond_nanosecond_instants_overflow():
-    message = r"^datetime outside the instants this module handles \(1677-09-21 to 2262-04-11 UTC\)$"
     for t in (dt.datetime(1, 1, 1, tzinfo=UTC), dt.datetime(1677, 9, 21, tzinfo=UTC),
-              dt.datetime(2262, 4, 12, tzinfo=UTC), dt.datetime.max.replace(tzinfo=UTC)):
-        with pytest.raises(OverflowError, match=message):
-            Quarter.find_quarter(t)
-    # An expiry the instants cannot hold is a broken invariant of the calendar.
-    assert Quarter.upcoming_expiry_date(at("2262-03-01T00:00:00")) == model_expiry(
-        Quarter.March, 2262)
-    late = at("2262-04-01T00:00:00")
-    for call in (lambda: Quarter.find_quarter(late),
-                 lambda: Quarter.upcoming_expiry_date(late),
-                 lambda: FUTURES.current_tradable_products(late)):
-        assert internal_error_of(call).startswith(
-            "internal invariant failed: an expiry within the range of Instant")
+              FIRST - TICK, LAST + TICK, dt.datetime(2262, 4, 12, tzinfo=UTC),
+              dt.datetime.max.replace(tzinfo=UTC)):
+        for _, call in CALLS:
+            with pytest.raises(OverflowError, match=OUT_OF_RANGE):
+                call(t)
+
+
+# Near either end of the range the calendar needs expiries the range does not
+# hold (March 1677, June 2262): the answers are still those of the model, and
+# only a result outside the range is refused, as an argument would be.
+S1677, D1677, M1678 = (model_expiry(q, y) for q, y in [(Quarter.September, 1677),
+                                                      (Quarter.December, 1677),
+                                                      (Quarter.March, 1678)])
+M2262 = model_expiry(Quarter.March, 2262)
+RANGE_ENDS = [
+    FIRST,
+    at("1677-09-22T00:00:00"),
+    S1677 - TICK, S1677, S1677 + TICK,
+    D1677 - WEEK,                        # the quarter after next (March 1678) joins
+    at("1677-12-30T00:00:00"),
+    D1677,                               # December's expiry is on the year's last day
+    at("1677-12-31T23:59:59.999999"),
+    at("1678-01-01T00:00:00"),
+    M1678 - WEEK - TICK,
+    at("2262-01-01T00:00:00"),
+    at("2262-03-01T00:00:00"),
+    M2262 - WEEK,                        # September 2262 joins the listing
+    M2262 - TICK,
+    M2262,                               # from here on the upcoming expiry is out of range
+    at("2262-03-31T00:00:00"),
+    LAST,
+]
+
+
+def result_or_overflow(expected, call):
+    """call()'s result, checked: `expected` if it is in range, else OverflowError."""
+    if FIRST <= expected <= LAST:
+        result = call()
+        assert result == expected and result.tzinfo is UTC
+    else:
+        with pytest.raises(OverflowError, match=OUT_OF_RANGE):
+            call()
+
+
+@pytest.mark.parametrize("t", RANGE_ENDS, ids=str)
+def test_calendar_at_the_ends_of_the_range(t):
+    assert Quarter.find_quarter(t) == model_find_quarter(t)
+    result_or_overflow(model_upcoming(t), lambda: Quarter.upcoming_expiry_date(t))
+    for q in QUARTERS:
+        result_or_overflow(model_expiry_after(q, t), lambda: q.expiry_date_after(t))
+    assert quarters_listed(FUTURES, t) == model_listing(t)
+
+
+@pytest.mark.parametrize("t", [FIRST, D1677 - WEEK, at("1677-12-30T00:00:00"), M2262 - WEEK,
+                               M2262, LAST], ids=str)
+def test_genesis_lists_products_at_the_ends_of_the_range(operator_context, t):
+    tree = QuenteralSMT.from_genesis(Balance(Decimal(0), TokenSymbol.USDC), 0,
+                                     {FUTURES: "(QuarterlyExpiryFuture)"}, t)
+    listed = [k.parameters.futures_quarter() for k, _ in tree.all_tradable_products()]
+    assert sorted(listed) == sorted(model_listing(t))
 
 
 # --- the Quarter class -----------------------------------------------------------

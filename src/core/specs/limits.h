@@ -23,8 +23,9 @@ inline constexpr std::size_t kMaxNestingDepth = 256;
 // transforms can otherwise grow a text exponentially ("$0$0" replacements,
 // templates with several "{}") or rescan it once per step; every transform
 // step charges the bytes it reads and writes, and a regular-expression search
-// charges the text length times the size of the compiled program, so a text
-// held in memory never exceeds the allowance either.
+// charges the text length times the size of the compiled program times the
+// number of groups it extracts, so a text held in memory never exceeds the
+// allowance either.
 inline constexpr std::uint64_t kTransformWorkLimit = std::uint64_t{1} << 26;
 
 }  // namespace zol::specs

@@ -1,7 +1,6 @@
 #include "specs/quarter.h"
 
 #include <array>
-#include <limits>
 
 #include "base/internal_error.h"
 
@@ -43,22 +42,23 @@ Quarter next(Quarter quarter) {
   return static_cast<Quarter>((static_cast<unsigned>(quarter) + 1) % kQuarters.size());
 }
 
-Instant expiry_date(Quarter quarter, int year) {
+std::optional<Instant> to_instant(WideInstant t) {
+  constexpr WideInstant kMin = Instant::min();
+  constexpr WideInstant kMax = Instant::max();
+  if (t < kMin || t > kMax) return std::nullopt;
+  return time_point_cast<nanoseconds>(t);
+}
+
+WideInstant expiry_date(Quarter quarter, int year) {
+  // Checked as an int: chrono::year keeps only 16 bits of it.
+  internal_check(year >= int(std::chrono::year::min()) && year <= int(std::chrono::year::max()),
+                 "a year the calendar can form");
   const std::chrono::year y(year);
-  internal_check(y.ok(), "a year the calendar can form");
   const month final_month(info(quarter).final_month);
   const sys_days last_day = year_month_day_last(y, month_day_last(final_month));
   // Step back to the Friday on or before the last day.
   const sys_days friday = last_day - (weekday(last_day) - Friday);
-  // In seconds the range is ample; the nanosecond Instant holds only about
-  // 1678..2261, which is checked before converting.
-  const sys_seconds expiry = friday + hours(8);
-  constexpr auto kMin = floor<seconds>(Instant::min()) + seconds(1);
-  constexpr auto kMax = floor<seconds>(Instant::max());
-  internal_check(expiry.time_since_epoch() >= kMin.time_since_epoch() &&
-                     expiry.time_since_epoch() <= kMax.time_since_epoch(),
-                 "an expiry within the range of Instant");
-  return time_point_cast<nanoseconds>(expiry);
+  return friday + hours(8);
 }
 
 Quarter find_quarter(Instant t) {
@@ -70,13 +70,13 @@ Quarter find_quarter(Instant t) {
   return Quarter::kMarch;
 }
 
-Instant expiry_date_after(Quarter quarter, Instant t) {
+WideInstant expiry_date_after(Quarter quarter, Instant t) {
   const int year = year_of(t);
-  const Instant this_year = expiry_date(quarter, year);
+  const WideInstant this_year = expiry_date(quarter, year);
   return t <= this_year ? this_year : expiry_date(quarter, year + 1);
 }
 
-Instant upcoming_expiry_date(Instant t) { return expiry_date_after(find_quarter(t), t); }
+WideInstant upcoming_expiry_date(Instant t) { return expiry_date_after(find_quarter(t), t); }
 
 std::optional<Quarter> futures_quarter(const primitives::ProductSymbol& symbol) {
   const primitives::ProductSymbolParts parts = primitives::product_symbol_parts(symbol);

@@ -4,6 +4,12 @@
 // of its quarter's final month, at 08:00:00 UTC: for 2025 on March 28,
 // June 27, September 26 and December 26. Instants are UTC time points
 // compared to the nanosecond.
+//
+// An Instant (64-bit nanoseconds) spans only 1677-09-21..2262-04-11, while
+// the questions asked near either end involve expiries just outside it (the
+// March expiry of 1677, the June expiry of 2262). The calendar therefore
+// computes and compares in WideInstant, and callers narrow a result with
+// to_instant where they need an Instant.
 #pragma once
 
 #include <chrono>
@@ -12,6 +18,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/int128.h"
 #include "primitives/product_symbol.h"
 
 namespace zol::specs {
@@ -25,6 +32,16 @@ enum class Quarter : std::uint8_t {
 };
 
 using Instant = std::chrono::sys_time<std::chrono::nanoseconds>;
+
+// A UTC instant counted in 128-bit nanoseconds: every expiry of every year
+// chrono can form fits, and comparing or subtracting an Instant is exact.
+// (chrono converts it back to an Instant implicitly and unchecked: use
+// to_instant.)
+using WideInstant = std::chrono::sys_time<std::chrono::duration<Int128, std::nano>>;
+
+// to_instant returns `t` as an Instant, or nullopt when it lies outside
+// Instant's range.
+std::optional<Instant> to_instant(WideInstant t);
 
 // quarter_text returns "March", "June", "September" or "December".
 std::string_view quarter_text(Quarter quarter);
@@ -40,9 +57,8 @@ char quarter_letter(Quarter quarter);
 Quarter next(Quarter quarter);
 
 // expiry_date returns the expiry instant of `quarter` in `year`. A year
-// whose expiry an Instant cannot hold (outside about 1678..2261) throws
-// InternalError.
-Instant expiry_date(Quarter quarter, int year);
+// chrono cannot form (outside -32767..32767) throws InternalError.
+WideInstant expiry_date(Quarter quarter, int year);
 
 // find_quarter returns the first quarter of t's year whose expiry is
 // strictly later than t; March when t is at or after the December expiry.
@@ -50,10 +66,10 @@ Quarter find_quarter(Instant t);
 
 // expiry_date_after returns the expiry of `quarter` in t's year when t is at
 // or before it, else its expiry in the following year.
-Instant expiry_date_after(Quarter quarter, Instant t);
+WideInstant expiry_date_after(Quarter quarter, Instant t);
 
 // upcoming_expiry_date returns the earliest expiry strictly later than t.
-Instant upcoming_expiry_date(Instant t);
+WideInstant upcoming_expiry_date(Instant t);
 
 // futures_quarter returns nullopt for a perpetual symbol and the quarter of a
 // future's letter. A future with any other letter throws InternalError

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <vector>
+
 #include "base/internal_error.h"
 
 namespace zol::specs {
@@ -28,13 +32,20 @@ std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
 }
 
 // reference_expiry returns the expiry in nanoseconds since the epoch.
-std::int64_t reference_expiry(int quarter, int y) {
+Int128 reference_expiry(int quarter, int y) {
   const unsigned month_of[] = {3, 6, 9, 12};
   const unsigned last_day_of[] = {31, 30, 30, 31};
   std::int64_t day = days_from_civil(y, month_of[quarter], last_day_of[quarter]);
   // Weekdays from Sunday 0: 1970-01-01 was a Thursday (4), Friday is 5.
   while (((day % 7 + 7) % 7 + 4) % 7 != 5) --day;
-  return (day * 86400 + 8 * 3600) * 1'000'000'000;
+  return Int128(day * 86400 + 8 * 3600) * 1'000'000'000;
+}
+
+constexpr Int128 kInstantMin = std::numeric_limits<std::int64_t>::min();
+constexpr Int128 kInstantMax = std::numeric_limits<std::int64_t>::max();
+
+WideInstant wide(Int128 nanoseconds_since_epoch) {
+  return WideInstant(WideInstant::duration(nanoseconds_since_epoch));
 }
 
 TEST(Quarter, ExpiryCalendarAgainstAnIndependentComputation) {
@@ -108,10 +119,57 @@ TEST(Quarter, TextsLettersAndNext) {
   }
 }
 
-TEST(Quarter, YearsOutsideTheInstantRangeAreABrokenInvariant) {
-  EXPECT_THROW((void)expiry_date(Quarter::kMarch, 2300), InternalError);
-  EXPECT_THROW((void)expiry_date(Quarter::kDecember, 1600), InternalError);
-  EXPECT_THROW((void)expiry_date(Quarter::kMarch, 40000), InternalError);
+// An Instant spans 1677-09-21..2262-04-11; the calendar itself spans every
+// year chrono can form, and only a result that must become an Instant is
+// narrowed.
+TEST(Quarter, ExpiriesBeyondTheInstantRange) {
+  std::vector<int> years = {-32767, -1, 0, 1, 1582, 32767};
+  for (int y = 1600; y <= 1700; ++y) years.push_back(y);
+  for (int y = 2250; y <= 2400; ++y) years.push_back(y);
+  for (int y : years) {
+    for (int q = 0; q < 4; ++q) {
+      const Int128 reference = reference_expiry(q, y);
+      const WideInstant expiry = expiry_date(static_cast<Quarter>(q), y);
+      ASSERT_TRUE(expiry == wide(reference)) << y << " q" << q;
+      const bool fits = reference >= kInstantMin && reference <= kInstantMax;
+      ASSERT_EQ(to_instant(expiry).has_value(), fits) << y << " q" << q;
+      if (fits) {
+        ASSERT_TRUE(*to_instant(expiry) == expiry);
+      }
+    }
+  }
+}
+
+TEST(Quarter, ToInstantKeepsExactlyTheInstantRange) {
+  EXPECT_EQ(to_instant(wide(kInstantMin)), Instant::min());
+  EXPECT_EQ(to_instant(wide(kInstantMax)), Instant::max());
+  EXPECT_EQ(to_instant(wide(0)), Instant());
+  EXPECT_EQ(to_instant(wide(kInstantMin - 1)), std::nullopt);
+  EXPECT_EQ(to_instant(wide(kInstantMax + 1)), std::nullopt);
+}
+
+// At the first and last Instant the lookups need the March 1677 and June 2262
+// expiries, which lie outside the range.
+TEST(Quarter, LookupsAtTheEndsOfTheInstantRange) {
+  const Instant first = Instant::min();
+  EXPECT_EQ(find_quarter(first), Quarter::kSeptember);
+  EXPECT_TRUE(upcoming_expiry_date(first) == wide(reference_expiry(2, 1677)));
+  EXPECT_TRUE(expiry_date_after(Quarter::kMarch, first) == wide(reference_expiry(0, 1678)));
+  EXPECT_TRUE(expiry_date_after(Quarter::kDecember, first) == wide(reference_expiry(3, 1677)));
+
+  const Instant last = Instant::max();
+  EXPECT_EQ(find_quarter(last), Quarter::kJune);
+  EXPECT_TRUE(upcoming_expiry_date(last) == wide(reference_expiry(1, 2262)));
+  EXPECT_EQ(to_instant(upcoming_expiry_date(last)), std::nullopt);
+  EXPECT_TRUE(expiry_date_after(Quarter::kMarch, last) == wide(reference_expiry(0, 2263)));
+}
+
+TEST(Quarter, YearsTheCalendarCannotFormAreABrokenInvariant) {
+  // 40000 and -40000 would wrap to years chrono can form.
+  for (int y : {32768, -32768, 40000, -40000, 65536 + 2025}) {
+    SCOPED_TRACE(y);
+    EXPECT_THROW((void)expiry_date(Quarter::kMarch, y), InternalError);
+  }
 }
 
 }  // namespace

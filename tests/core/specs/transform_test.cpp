@@ -4,6 +4,7 @@
 #include <re2/re2.h>
 
 #include "specs/detail/sed.h"
+#include "specs/limits.h"
 
 namespace zol::specs {
 namespace {
@@ -56,6 +57,12 @@ TEST(Sed, Substitutions) {
       {"s/a/$9/", "banana", "bnana"},
       {"s/a/${99999999999999999999}/", "banana", "bnana"},
       {"s/(a)|(z)/[$2]/", "banana", "b[]nana"},
+      // groups after the highest one inserted are matched but not reported
+      {"s/(a)(n)(a)/$2/", "banana", "bnna"},
+      {"s/(b)(?P<x>a)(n)/${x}/", "banana", "aana"},
+      {"s/(z)?(a)(n)(a)/[$1|$2]/", "banana", "b[|a]na"},
+      {"s/(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)?/$9$8$7$6$5$4$3$2$1/", "abcdefghij", "ihgfedcba"},
+      {"s/(a)(n)/$0$0/", "banana", "bananana"},
       {"s/a/\\/", "banana", "b\\nana"},  // backslashes in the replacement are literal
       {"s/n.*/X/", "ba\nnana\nx", "ba\nX\nx"},
   };
@@ -104,6 +111,23 @@ TEST(Sed, ReplacementTemplate) {
     for (const detail::ReplacementPiece& p : detail::parse_replacement(c.replacement, 2, named))
       actual.emplace_back(p.literal, p.group);
     EXPECT_EQ(actual, c.pieces);
+  }
+}
+
+TEST(Sed, GroupsToExtract) {
+  const std::map<std::string, int> named = {{"word", 3}};
+  struct Case {
+    std::string_view replacement;
+    int groups;  // group 0 and up to the highest group inserted
+  };
+  const Case cases[] = {
+      {"", 1}, {"x", 1}, {"$0$$9", 1}, {"$1", 2}, {"<$4>$2", 5}, {"${word}", 4},
+      {"$5", 1},  // a group the pattern lacks inserts nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replacement);
+    EXPECT_EQ(detail::groups_to_extract(detail::parse_replacement(c.replacement, 5, named)),
+              c.groups);
   }
 }
 
@@ -263,6 +287,48 @@ TEST(Transforms, WorkIsBounded) {
     for (int i = 0; i < 1024; ++i) s += "ab";
     return s;
   }());
+}
+
+// Reporting groups multiplies the engine's work per byte by their number: a
+// pattern with a thousand groups over a long text costs seconds and hundreds
+// of megabytes when every group is asked for. Only the groups the
+// replacement inserts are asked for, and charged.
+TEST(Sed, GroupExtractionIsChargedPerGroupInserted) {
+  std::string pattern;
+  for (int i = 0; i < 1000; ++i) pattern += "(a)?";
+  const std::uint64_t program = std::uint64_t(RE2(pattern).ProgramSize());
+  const std::string text(2000, 'a');
+  const std::uint64_t scan = (text.size() + 1) * program;  // one pass, group 0 only
+  const std::string rest(1000, 'a');                       // the match is the first 1000
+  struct Case {
+    std::string replacement;
+    std::uint64_t groups;  // 0: refused
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"x", 1, "x" + rest},
+      {"<$0>", 1, "<" + rest + ">" + rest},
+      {"$3$1", 4, "aa" + rest},
+      {"${1000}", 0, ""},
+      {"$999", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replacement);
+    detail::WorkBudget budget(kTransformWorkLimit);
+    const Result<std::string> r =
+        detail::apply_sed("s/" + pattern + "/" + c.replacement + "/", text, budget);
+    if (c.groups == 0) {
+      ASSERT_FALSE(r.has_value());
+      EXPECT_EQ(r.error().message(), "Transform work limit exceeded");
+      continue;
+    }
+    ASSERT_TRUE(r.has_value()) << r.error().message();
+    EXPECT_EQ(*r, c.expected);
+    // The script, the compilation and the output are small beside the scan.
+    const std::uint64_t charged = kTransformWorkLimit - budget.remaining();
+    EXPECT_GE(charged, scan * c.groups);
+    EXPECT_LT(charged, scan * (c.groups + 1));
+  }
 }
 
 TEST(Transforms, DebugForms) {

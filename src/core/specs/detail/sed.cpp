@@ -108,6 +108,12 @@ int resolve_group(std::string_view name, int group_count, const std::map<std::st
 
 }  // namespace
 
+int groups_to_extract(const std::vector<ReplacementPiece>& pieces) {
+  int highest = 0;
+  for (const ReplacementPiece& piece : pieces) highest = std::max(highest, piece.group);
+  return highest + 1;
+}
+
 Error exhausted_error() { return Error::other("Transform work limit exceeded"); }
 
 std::vector<SedCommand> sed_commands(std::string_view script) {
@@ -186,18 +192,25 @@ Result<std::string> apply_sed(std::string_view script, std::string_view input,
     options.set_log_errors(false);  // the error is returned, not printed
     const RE2 re(re2::StringPiece(command.pattern.data(), command.pattern.size()), options);
     if (!re.ok()) return std::unexpected(Error(ErrorKind::kRegularExpression, re.error()));
+    const std::vector<ReplacementPiece> pieces = parse_replacement(
+        command.replacement, re.NumberOfCapturingGroups() + 1, re.NamedCapturingGroups());
+    // Every group extracted is carried by each of the engine's threads, so
+    // only group 0 and the groups up to the highest one inserted are asked
+    // for: a pattern with thousands of groups and a replacement without
+    // references costs what a plain match costs.
+    const int wanted = groups_to_extract(pieces);
     // RE2 runs in time linear in the text for a fixed program, but a large
     // program can cost up to its size per byte when the DFA gives way to the
-    // NFA; charge that bound.
-    if (!budget.charge_product(text.size() + 1, std::uint64_t(std::max(1, re.ProgramSize()))))
+    // NFA, and that again for each group extracted; charge that bound.
+    const std::uint64_t per_byte =
+        std::uint64_t(std::max(1, re.ProgramSize())) * std::uint64_t(wanted);
+    if (!budget.charge_product(text.size() + 1, per_byte)) {
       return std::unexpected(exhausted_error());
-    const int groups = re.NumberOfCapturingGroups() + 1;
-    std::vector<re2::StringPiece> match(static_cast<std::size_t>(groups));
+    }
+    std::vector<re2::StringPiece> match(static_cast<std::size_t>(wanted));
     if (!re.Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::UNANCHORED,
-                  match.data(), groups))
+                  match.data(), wanted))
       continue;
-    const std::vector<ReplacementPiece> pieces =
-        parse_replacement(command.replacement, groups, re.NamedCapturingGroups());
     const auto group_text = [&](int group) {
       const re2::StringPiece& g = match[static_cast<std::size_t>(group)];
       return g.data() == nullptr ? std::string_view{} : std::string_view(g.data(), g.size());

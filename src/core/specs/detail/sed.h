@@ -38,6 +38,10 @@ inline constexpr int kMissingGroup = -2;
 std::vector<ReplacementPiece> parse_replacement(std::string_view replacement, int group_count,
                                                 const std::map<std::string, int>& named);
 
+// groups_to_extract returns how many groups a match must report for
+// `pieces`: group 0 and every group up to the highest one referenced.
+int groups_to_extract(const std::vector<ReplacementPiece>& pieces);
+
 // apply_sed runs every command of `script` on `input`, each replacing the
 // first match in the text left by the previous one. Errors: the
 // RegularExpression error of a pattern RE2 refuses; exhausted_error().
