@@ -112,34 +112,47 @@ Result<DeploymentMeta> read_description(const std::string& name, const json& des
   return meta;
 }
 
+// FileDescriptor closes the descriptor it owns, also when reading throws
+// (a std::bad_alloc growing the text).
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;  // owned, or negative
+};
+
 // Reads the whole file; nullopt with `error` set to the reason on failure.
 std::optional<std::string> read_file(const std::filesystem::path& file, std::string& error,
                                      bool& too_large) {
   too_large = false;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
     error = std::strerror(errno);
     return std::nullopt;
   }
   std::string text;
   char buffer[1 << 14];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = std::strerror(errno);
-      ::close(fd);
       return std::nullopt;
     }
     if (n == 0) break;
     if (text.size() + static_cast<std::size_t>(n) > kMaxDeploymentFileBytes) {
       too_large = true;
-      ::close(fd);
       return std::nullopt;
     }
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return text;
 }
 
@@ -243,6 +256,32 @@ class BoundedDocumentBuilder {
   std::string failure_;
 };
 
+// DocumentRelease empties the document, innermost containers first, when it
+// goes out of scope. Destroying a JSON container that holds values
+// allocates (the reader's destructor moves them onto a heap stack), which
+// terminates the process when memory is exhausted, as it may be when an
+// exception unwinds through here; containers emptied first hold nothing to
+// move. The builder bounds the depth, and with it the recursion.
+class DocumentRelease {
+ public:
+  explicit DocumentRelease(json& document) : document_(document) {}
+  DocumentRelease(const DocumentRelease&) = delete;
+  DocumentRelease& operator=(const DocumentRelease&) = delete;
+  ~DocumentRelease() { empty(document_); }
+
+ private:
+  static void empty(json& value) noexcept {
+    if (value.is_object()) {
+      for (auto& entry : value.get_ref<json::object_t&>()) empty(entry.second);
+    } else if (value.is_array()) {
+      for (json& element : value.get_ref<json::array_t&>()) empty(element);
+    }
+    value.clear();
+  }
+
+  json& document_;  // borrowed; outlives this object
+};
+
 std::string address_text(const primitives::EthAddress& address) {
   return "0x" + hex_encode(address);
 }
@@ -256,6 +295,7 @@ Result<Deployments> parse_deployments(std::string_view json_text) {
   if (const std::size_t nul = json_text.find('\0'); nul != std::string_view::npos)
     return std::unexpected(Error::other("NUL byte at offset " + std::to_string(nul)));
   json document;
+  const DocumentRelease release(document);
   BoundedDocumentBuilder builder(document);
   if (!json::sax_parse(json_text, &builder, json::input_format_t::json, /*strict=*/true))
     return std::unexpected(Error::other(builder.failure()));

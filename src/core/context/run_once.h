@@ -5,8 +5,11 @@
 // the initialiser throws, the cell stays failed for good: that caller gets
 // the original exception (as InternalError) and every later caller an
 // InternalError saying the one-time initialisation failed earlier, even if
-// whatever made it fail has been fixed since. The value never changes after
-// initialisation, so nothing ever takes the write side of the lock.
+// whatever made it fail has been fixed since. Running out of memory is the
+// exception: it says nothing about the value being built, so std::bad_alloc
+// goes to the caller as it is and the next use tries again. The value never
+// changes after initialisation, so nothing ever takes the write side of the
+// lock.
 //
 // Diagnostic events raised by the initialiser are delivered after the
 // initialisation lock is released: a log sink that waits for another thread
@@ -50,7 +53,8 @@ class RunOnce {
   RunOnce& operator=(const RunOnce&) = delete;
 
   // get returns read access to the value, building it first if needed.
-  // Throws InternalError when the initialiser fails or failed before.
+  // Throws InternalError when the initialiser fails or failed before, and
+  // std::bad_alloc (not remembered) when it runs out of memory.
   Reader get() {
     if (state_.load(std::memory_order_acquire) != State::kReady) initialise();
     return Reader(rw_, *value_);
@@ -71,6 +75,8 @@ class RunOnce {
     }
     try {
       value_.emplace(init_());
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& e) {
       failure_ = e.what();
       state_.store(State::kFailed, std::memory_order_release);

@@ -15,9 +15,11 @@
 // slot.
 //
 // Every operation copies entries in or out by value, so no lock and no
-// reference into the store outlives the call. A lock poisoned by a throwing
-// write makes every later operation on that map fail with
-// TreeError::store("<map> lock poisoned").
+// reference into the store outlives the call. A lock poisoned by a write
+// that failed midway makes every later operation on that map fail with
+// TreeError::store("<map> lock poisoned"). Running out of memory poisons
+// nothing: each write allocates (reserves) before it changes an entry, so
+// std::bad_alloc leaves the store as it was (see poisonable_lock.h).
 //
 // Listings visit entries in slot order, which depends on the history of
 // writes; callers that list entries must not depend on it.
@@ -49,15 +51,29 @@ class SparseMerkleTree;
 namespace detail {
 
 // ValueArena: leaf values by index. A removed value is reset to `V{}` (so
-// that it frees what it owned) and its index reused.
+// that it frees what it owned) and its index reused. The list of free
+// indices always has room for every entry, so that erase never allocates:
+// a write can then drop values after it has changed the nodes.
 template <TreeValue V>
 class ValueArena {
  public:
-  // emplace moves `value` into a free entry and returns its index. If the
-  // move throws, the arena keeps every earlier value.
+  ValueArena() = default;
+  ValueArena(ValueArena&&) = default;
+  ValueArena& operator=(ValueArena&&) = default;
+  // A copy keeps the room of the free list (a vector copy would not).
+  ValueArena(const ValueArena& other) : values_(other.values_) {
+    free_.reserve(other.free_.capacity());
+    free_.assign(other.free_.begin(), other.free_.end());
+  }
+  ValueArena& operator=(const ValueArena&) = delete;
+
+  // emplace moves `value` into a free entry and returns its index. It
+  // allocates before it changes anything, so std::bad_alloc leaves the arena
+  // as it was; so does a throwing move (the entry stays free).
   std::uint32_t emplace(V&& value) {
     if (free_.empty()) {
       values_.reserve(1);
+      if (free_.capacity() <= values_.size()) free_.reserve(2 * values_.size() + 16);
       return values_.emplace_back(std::move(value));
     }
     const std::uint32_t i = free_.back();
@@ -67,9 +83,7 @@ class ValueArena {
   }
   // erase resets entry `i`, which must hold a value, and frees its index.
   void erase(std::uint32_t i) {
-    // Room first (growing geometrically), so that a failed allocation
-    // leaves the value in place.
-    if (free_.size() == free_.capacity()) free_.reserve(2 * free_.size() + 16);
+    internal_check(free_.size() < free_.capacity(), "the free list has room for every entry");
     values_[i] = V{};
     free_.push_back(i);
   }
@@ -80,7 +94,7 @@ class ValueArena {
 
  private:
   ChunkedArena<V> values_;
-  std::vector<std::uint32_t> free_;  // indices of reset entries
+  std::vector<std::uint32_t> free_;  // indices of reset entries; capacity >= values_.size()
 };
 
 }  // namespace detail
@@ -156,24 +170,31 @@ class ConcurrentStore {
   [[nodiscard]] TreeResult<void> insert_leaf(const H256& word, LeafNode<V> leaf) {
     TreeResult<std::uint32_t> placed = place_value(std::move(leaf.value));
     if (!placed) return std::unexpected(std::move(placed.error()));
-    return flatten(branches_.write([&](detail::NodeTable& table) -> TreeResult<void> {
-      table.reserve(1);
-      const std::uint32_t existing = table.find(word);
-      internal_check(existing == detail::kNoSlot ||
-                         (!(table[existing].flags & detail::kPairEntry) &&
-                          (!(table[existing].flags & detail::kSingleEntry) ||
-                           table[existing].key == leaf.key)),
-                     "a leaf is never under a Pair word and carries its Single's key");
-      const std::uint32_t s = table.intern(word);
-      detail::NodeSlot& slot = table[s];
-      const bool replaced = slot.flags & detail::kLeafEntry;
-      const std::uint32_t old_value = slot.left;
-      slot.key = leaf.key;
-      slot.left = *placed;
-      table.add_leaf_flags(s, detail::kLeafEntry);
-      if (replaced) return drop_value(old_value);
-      return {};
-    }));
+    try {
+      return flatten(branches_.write([&](detail::NodeTable& table) -> TreeResult<void> {
+        table.reserve(1);
+        const std::uint32_t existing = table.find(word);
+        internal_check(existing == detail::kNoSlot ||
+                           (!(table[existing].flags & detail::kPairEntry) &&
+                            (!(table[existing].flags & detail::kSingleEntry) ||
+                             table[existing].key == leaf.key)),
+                       "a leaf is never under a Pair word and carries its Single's key");
+        const std::uint32_t s = table.intern(word);
+        detail::NodeSlot& slot = table[s];
+        const bool replaced = slot.flags & detail::kLeafEntry;
+        const std::uint32_t old_value = slot.left;
+        slot.key = leaf.key;
+        slot.left = *placed;
+        table.add_leaf_flags(s, detail::kLeafEntry);
+        if (replaced) return drop_value(old_value);
+        return {};
+      }));
+    } catch (...) {
+      // The placed value must not outlive a write that failed; after an
+      // allocation failure no slot names it.
+      (void)drop_value(*placed);
+      throw;
+    }
   }
 
   // remove_branch removes the entry under `word` if there is one.

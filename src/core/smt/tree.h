@@ -85,22 +85,33 @@ class SparseMerkleTree {
   // update stores `value` under `key` (the empty value deletes the key) and
   // returns the new root. Errors: the store's Store error; MissingBranch when
   // the store lacks an entry the root refers to. On error the root keeps its
-  // old value and the store its entries.
+  // old value and the store its entries. Throws std::bad_alloc when memory
+  // runs out; the tree is then unchanged and stays usable.
   [[nodiscard]] TreeResult<H256> update(const H256& key, V value) {
     const H256 leaf_word = hash_leaf(key, value_word(value));
     // The value goes into the leaves map first, under its own lock, so that
     // a throwing move poisons that map alone; it is dropped again if the
-    // walk fails.
+    // write fails, by error or by exception.
     std::uint32_t value_index = detail::kNoSlot;
     if (!leaf_word.is_zero()) {
       TreeResult<std::uint32_t> placed = store_.place_value(std::move(value));
       if (!placed) return std::unexpected(std::move(placed.error()));
       value_index = *placed;
     }
-    TreeResult<TreeResult<Root>> written = store_.write_nodes(
-        [&](detail::NodeTable& table) { return write_path(table, key, leaf_word, value_index); });
-    if (!written || !*written) {
+    const auto drop_placed = [&] {
       if (value_index != detail::kNoSlot) (void)store_.drop_value(value_index);
+    };
+    TreeResult<TreeResult<Root>> written = [&] {
+      try {
+        return store_.write_nodes(
+            [&](detail::NodeTable& table) { return write_path(table, key, leaf_word, value_index); });
+      } catch (...) {
+        drop_placed();
+        throw;
+      }
+    }();
+    if (!written || !*written) {
+      drop_placed();
       return std::unexpected(!written ? std::move(written.error()) : std::move(written->error()));
     }
     root_ = (*written)->word;
@@ -121,6 +132,7 @@ class SparseMerkleTree {
 
   // deep_copy returns a tree with the same root and a store that shares
   // nothing with this one (slot for slot, so the root's slot carries over).
+  // Throws std::bad_alloc when memory runs out, having freed what it copied.
   SparseMerkleTree deep_copy() const {
     SparseMerkleTree copy;
     copy.root_ = root_;
@@ -133,7 +145,9 @@ class SparseMerkleTree {
   // write_path does the write of `key` under the branches lock: the new leaf
   // (`leaf_word`, value at `value_index`) or none when `leaf_word` is zero.
   // It walks down, hashes the new path, and only then changes the slots, so
-  // a failed walk changes nothing.
+  // a failed walk changes nothing. Each way of changing them reserves what it
+  // needs before its first change, and the values it drops go to a free list
+  // that always has room, so an allocation failure changes nothing either.
   struct Root {
     H256 word;
     std::uint32_t slot;  // kNoSlot for the zero root

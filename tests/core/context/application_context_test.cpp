@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "base/internal_error.h"
 #include "context/token_addresses.h"
+#include "support/failing_allocator.h"
 
 namespace zol::context {
 namespace {
@@ -99,6 +101,25 @@ TEST(RunOnce, AFailedInitialisationFailsForGood) {
     }
   }
   EXPECT_EQ(runs, 1);
+}
+
+// Running out of memory says nothing about the value being built: the
+// caller gets std::bad_alloc (MemoryError in Python) and the next use
+// tries again, however many times the memory ran out before.
+TEST(RunOnce, RunningOutOfMemoryIsNotRemembered) {
+  int runs = 0;
+  RunOnce<std::vector<std::string>> cell(
+      [&] {
+        ++runs;
+        return std::vector<std::string>(3, "a text longer than the short-string buffer");
+      },
+      "texts");
+  const std::size_t failures = zol::testing::for_each_allocation_failure(
+      [&] { EXPECT_EQ(cell.get()->size(), 3u); }, [] {});
+  EXPECT_GE(failures, 4u);  // at least the vector and each text
+  EXPECT_EQ(runs, int(failures) + 1);
+  EXPECT_EQ(cell.get()->at(2), "a text longer than the short-string buffer");
+  EXPECT_EQ(runs, int(failures) + 1);
 }
 
 TEST(RunOnce, OtherExceptionsBecomeInternalErrors) {

@@ -9,6 +9,7 @@
 
 #include "base/internal_error.h"
 #include "base/log.h"
+#include "support/failing_allocator.h"
 
 namespace zol::context {
 namespace {
@@ -253,6 +254,30 @@ TEST(LoadDeployment, FailureMessages) {
     EXPECT_TRUE(expect_internal_error(c.file, c.name).starts_with(c.prefix))
         << expect_internal_error(c.file, c.name);
   }
+}
+
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
+// Running out of memory while loading is std::bad_alloc (not a reason to give
+// up on the file), and it leaves no descriptor open.
+TEST(LoadDeployment, RunningOutOfMemoryClosesTheFile) {
+  ScratchDir dir;
+  const std::string faucet =
+      R"(, "faucet": {"address": "0x00000000000000000000000000000000000000cc", "privateKey": ")" +
+      std::string(kSecret) + "\"}";
+  const auto file = dir.write("addresses.json", file_of("snapshot", description(faucet)));
+  const std::size_t open = open_descriptors();
+  std::uint64_t chain_id = 0;
+  const std::size_t failures = zol::testing::for_each_allocation_failure(
+      [&] { chain_id = load_deployment(file, "snapshot").chain_id; },
+      [&] { EXPECT_EQ(open_descriptors(), open); });
+  EXPECT_GT(failures, 10u);
+  EXPECT_EQ(chain_id, 31337u);
 }
 
 // Captures every event while installed.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 
 #include "base/internal_error.h"
@@ -23,6 +24,15 @@ TEST(PoisonableLock, ThrowingWritePoisonsEveryLaterAccess) {
   const TreeResult<void> write = lock.write([](int& v) { v = 5; });
   ASSERT_FALSE(write);
   EXPECT_EQ(write.error(), TreeError::store("test lock poisoned"));
+}
+
+// A writer makes room before it changes anything, so running out of memory
+// leaves the value as it was and the lock usable.
+TEST(PoisonableLock, AllocationFailureDoesNotPoison) {
+  detail::PoisonableLock<int> lock("test lock poisoned", 1);
+  EXPECT_THROW((void)lock.write([](int&) -> int { throw std::bad_alloc(); }), std::bad_alloc);
+  EXPECT_EQ(lock.read([](const int& v) { return v; }).value(), 1);
+  EXPECT_EQ(lock.write([](int& v) { return ++v; }).value(), 2);
 }
 
 TEST(PoisonableLock, ThrowingReadDoesNotPoison) {

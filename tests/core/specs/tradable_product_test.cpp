@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "primitives/product_symbol.h"
 #include "specs/detail/parameters_cbor.h"
+#include "support/failing_allocator.h"
 
 namespace zol::specs {
 namespace {
@@ -52,6 +53,21 @@ TEST(TradableProductKey, WorkedKeys) {
   EXPECT_EQ(decode_tradable_product_key(march).value(), future("ETHF{}", Quarter::kMarch));
   EXPECT_EQ(decode_tradable_product_key(perp).value(), perpetual("ETHP"));
   EXPECT_EQ(encode_key(future("ETHF{}", Quarter::kDecember)).bytes[15], 3);
+}
+
+// The payload writer's only allocations are its buffers: running out of
+// memory is std::bad_alloc (MemoryError in Python), never an internal error,
+// and the key written once memory is back is the same.
+TEST(TradableProductKey, WriterRunsOutOfMemoryAsBadAlloc) {
+  for (const TradableProductKey& key : {perpetual("ETHP"), future("ETHF{}", Quarter::kJune)}) {
+    SCOPED_TRACE(debug_form(key));
+    const H256 expected = encode_key(key);
+    H256 word;
+    const std::size_t failures =
+        zol::testing::for_each_allocation_failure([&] { word = encode_key(key); }, [] {});
+    EXPECT_GT(failures, 0u);
+    EXPECT_EQ(word, expected);
+  }
 }
 
 TEST(TradableProductKey, KeysThatDoNotFitAreRefused) {

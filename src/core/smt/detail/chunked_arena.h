@@ -63,8 +63,10 @@ class ChunkedArena {
     return *this;
   }
   // A copy allocates the same chunks and copies every constructed element
-  // (one memcpy per chunk when T is trivially copyable).
-  ChunkedArena(const ChunkedArena& other) {
+  // (one memcpy per chunk when T is trivially copyable). It delegates to the
+  // default constructor so that, when a chunk allocation or an element copy
+  // throws, the destructor frees what was copied so far.
+  ChunkedArena(const ChunkedArena& other) : ChunkedArena() {
     chunks_.reserve(other.chunks_.size());
     for (std::size_t c = 0; c < other.chunks_.size(); ++c) {
       T* chunk = allocate_chunk(c);

@@ -1,16 +1,22 @@
 // PoisonableLock: a value behind a reader-writer lock that remembers a
 // failed write.
 //
-// An exception thrown while the write lock is held (an allocation failure in
-// a rehash, a throwing copy of a stored value) may leave the guarded value
-// half-changed. The lock is then marked poisoned, the exception goes on to
-// the caller, and every later access fails with the `Store` tree error
-// carrying the lock's fixed description, rather than reading a map that may
-// be broken. Reads that throw change nothing and do not poison.
+// An exception thrown while the write lock is held (a broken invariant, a
+// throwing move of a stored value) may leave the guarded value half-changed.
+// The lock is then marked poisoned, the exception goes on to the caller, and
+// every later access fails with the `Store` tree error carrying the lock's
+// fixed description, rather than reading a map that may be broken.
+//
+// Running out of memory is not such a failure. Every writer of a store map
+// makes room first and changes the value only once nothing is left to
+// allocate, so std::bad_alloc leaves the value as it was: it goes on to the
+// caller without poisoning the lock. Reads that throw change nothing and do
+// not poison either.
 #pragma once
 
 #include <expected>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
 #include <string_view>
 #include <type_traits>
@@ -58,8 +64,9 @@ class PoisonableLock {
   }
 
   // write runs `f(T&)` under the write lock and returns its result, or the
-  // Store error when the lock is poisoned. If `f` throws, the lock is
-  // poisoned and the exception propagates.
+  // Store error when the lock is poisoned. If `f` throws, the exception
+  // propagates and, unless it is std::bad_alloc, the lock is poisoned. `f`
+  // must therefore leave the value unchanged when an allocation fails.
   template <class F>
   auto write(F&& f) -> TreeResult<std::invoke_result_t<F, T&>> {
     std::unique_lock lock(mutex_);
@@ -71,6 +78,8 @@ class PoisonableLock {
       } else {
         return std::forward<F>(f)(value_);
       }
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (...) {
       poisoned_ = true;
       throw;

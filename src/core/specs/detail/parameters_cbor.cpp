@@ -3,7 +3,6 @@
 #include <cbor.h>
 
 #include <array>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -146,35 +145,26 @@ class Reader {
   std::size_t at_ = 0;   // start of the last item read
 };
 
-struct CborItemDeleter {
-  void operator()(cbor_item_t* item) const { cbor_decref(&item); }
-};
-using CborItem = std::unique_ptr<cbor_item_t, CborItemDeleter>;
-
-CborItem checked(cbor_item_t* item) {
-  internal_check(item != nullptr, "libcbor allocates a small item");
-  return CborItem(item);
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> encode_parameters_cbor(std::optional<Quarter> quarter) {
-  CborItem item;
+  // libcbor's streaming encoders write into the buffer and allocate nothing,
+  // so the only allocation here is the result's (std::bad_alloc, as
+  // anywhere); a 0 from an encoder means the buffer is too small.
+  std::array<unsigned char, 8> buffer{};
+  std::size_t written = 0;
+  const auto put = [&](std::size_t n) {
+    internal_check(n != 0, "the parameters encode into 8 bytes");
+    written += n;
+  };
   if (!quarter) {
-    item = checked(cbor_new_null());
+    put(cbor_encode_null(buffer.data(), buffer.size()));
   } else {
-    item = checked(cbor_new_definite_map(2));
-    CborItem variant_key = checked(cbor_build_uint8(0));
-    CborItem variant = checked(cbor_build_uint8(0));
-    CborItem quarter_key = checked(cbor_build_uint8(1));
-    CborItem value = checked(cbor_build_uint8(static_cast<std::uint8_t>(*quarter)));
-    internal_check(cbor_map_add(item.get(), {variant_key.get(), variant.get()}) &&
-                       cbor_map_add(item.get(), {quarter_key.get(), value.get()}),
-                   "a two-entry map takes two entries");
+    put(cbor_encode_map_start(2, buffer.data(), buffer.size()));
+    for (const std::uint8_t byte : {std::uint8_t{0}, std::uint8_t{0}, std::uint8_t{1},
+                                    static_cast<std::uint8_t>(*quarter)})
+      put(cbor_encode_uint8(byte, buffer.data() + written, buffer.size() - written));
   }
-  std::array<std::uint8_t, 8> buffer{};
-  const std::size_t written = cbor_serialize(item.get(), buffer.data(), buffer.size());
-  internal_check(written != 0, "the parameters serialize into 8 bytes");
   return {buffer.begin(), buffer.begin() + std::ptrdiff_t(written)};
 }
 

@@ -17,7 +17,8 @@
 
 namespace zol::specs::detail {
 
-// encode_parameters_cbor returns f6, or a2 00 00 01 q, written by libcbor.
+// encode_parameters_cbor returns f6, or a2 00 00 01 q, written by libcbor's
+// streaming encoders; only the result is allocated (std::bad_alloc).
 std::vector<std::uint8_t> encode_parameters_cbor(std::optional<Quarter> quarter);
 
 // decode_parameters_cbor reads exactly `bytes` as one of the forms above, in

@@ -1,0 +1,114 @@
+#include "smt/detail/chunked_arena.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "support/failing_allocator.h"
+
+namespace zol::smt::detail {
+namespace {
+
+using zol::testing::for_each_allocation_failure;
+using zol::testing::live_allocations;
+
+// Tracked: an element that counts its live instances and whose copies start
+// to throw once a budget runs out.
+struct Tracked {
+  static inline int live = 0;
+  static inline int copies_left = -1;  // negative: unlimited
+  int n = 0;
+  explicit Tracked(int v) : n(v) { ++live; }
+  Tracked(const Tracked& other) : n(other.n) {
+    if (copies_left == 0) throw std::runtime_error("copy failed");
+    if (copies_left > 0) --copies_left;
+    ++live;
+  }
+  Tracked& operator=(const Tracked&) = delete;
+  ~Tracked() { --live; }
+};
+
+// Four chunks of 256 elements, the last one partly used.
+constexpr int kElements = 1000;
+using SmallChunks = ChunkedArena<Tracked, 8>;
+
+void fill(SmallChunks& arena) {
+  arena.reserve(kElements);
+  for (int i = 0; i < kElements; ++i) arena.emplace_back(i);
+}
+
+void expect_intact(const SmallChunks& arena) {
+  ASSERT_EQ(arena.size(), std::size_t(kElements));
+  for (int i = 0; i < kElements; ++i) ASSERT_EQ(arena[std::uint32_t(i)].n, i);
+}
+
+// A copy that fails part-way destroys the elements it copied and frees its
+// chunks: only the original's elements stay alive.
+TEST(ChunkedArena, CopyThatThrowsLeavesNothingBehind) {
+  const int before = Tracked::live;
+  SmallChunks arena;
+  fill(arena);
+  for (const int copies : {0, 1, 255, 256, 700, kElements - 1}) {
+    SCOPED_TRACE(copies);
+    const std::size_t blocks = live_allocations();
+    Tracked::copies_left = copies;
+    EXPECT_THROW((void)SmallChunks(arena), std::runtime_error);
+    Tracked::copies_left = -1;
+    EXPECT_EQ(Tracked::live - before, kElements);
+    EXPECT_EQ(live_allocations(), blocks);
+  }
+  expect_intact(arena);
+  const SmallChunks copy(arena);
+  EXPECT_EQ(Tracked::live - before, 2 * kElements);
+  expect_intact(copy);
+}
+
+TEST(ChunkedArena, CopyThatRunsOutOfMemoryLeavesNothingBehind) {
+  const int before = Tracked::live;
+  SmallChunks arena;
+  fill(arena);
+  std::size_t leaked = 0;
+  const std::size_t failures = for_each_allocation_failure(
+      [&] {
+        const std::size_t blocks = live_allocations();
+        try {
+          const SmallChunks copy(arena);
+        } catch (...) {
+          leaked = live_allocations() - blocks;
+          throw;
+        }
+      },
+      [&] {
+        EXPECT_EQ(leaked, 0u);
+        EXPECT_EQ(Tracked::live - before, kElements);
+      });
+  EXPECT_EQ(failures, 5u);  // the chunk list, then each of the four chunks
+  expect_intact(arena);
+  EXPECT_EQ(Tracked::live - before, kElements);
+}
+
+// Trivially copyable elements are copied a chunk at a time; a failed
+// allocation frees the chunks copied before it.
+TEST(ChunkedArena, CopyOfPlainElementsThatRunsOutOfMemoryFreesItsChunks) {
+  ChunkedArena<std::uint64_t, 8> arena;
+  arena.reserve(kElements);
+  for (int i = 0; i < kElements; ++i) arena.emplace_back(std::uint64_t(i) * 3);
+  std::size_t leaked = 0;
+  const std::size_t failures = for_each_allocation_failure(
+      [&] {
+        const std::size_t blocks = live_allocations();
+        try {
+          const ChunkedArena<std::uint64_t, 8> copy(arena);
+          for (int i = 0; i < kElements; ++i) ASSERT_EQ(copy[std::uint32_t(i)], std::uint64_t(i) * 3);
+        } catch (...) {
+          leaked = live_allocations() - blocks;
+          throw;
+        }
+      },
+      [&] { EXPECT_EQ(leaked, 0u); });
+  EXPECT_EQ(failures, 5u);
+}
+
+}  // namespace
+}  // namespace zol::smt::detail
