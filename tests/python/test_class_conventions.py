@@ -160,9 +160,10 @@ def test_text_signatures_name_their_receiver(module, cls):
 
 
 # Every text signature the module shows by contract, character for character:
-# "Class" is the constructor, "Class.member" a method, "module.name" a
-# function. Optional parameters show "=None" only where the signature shows
-# it (the tree's writers take maybe_inner=None but show it bare).
+# "Class" is the constructor, "Class.member" a method, "common.name" a
+# function of zol_python.common. An optional parameter shows "=None" only
+# where the table does: the tree's writers accept an omitted maybe_inner but
+# show it bare.
 ITEM_CLASSES = ["Trader", "Strategy", "Position", "BookOrder", "Price", "InsuranceFund", "Stats",
                 "Signer", "Specs", "TradableProduct", "InsuranceFundContribution",
                 "EpochMetadata"]

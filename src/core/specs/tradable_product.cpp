@@ -27,9 +27,8 @@ std::size_t payload_size(const SpecsKey& specs, bool has_parameters) {
 Result<TradableProductKey> make_tradable_product_key(
     SpecsKey specs, std::optional<TradableProductParameters> parameters) {
   if (payload_size(specs, parameters.has_value()) > kTradableProductPayloadBytes) {
-    return std::unexpected(Error::other("Specs name " +
-                                        specs.name +
-                                        " is too long for a tradable product key"));
+    return std::unexpected(
+        Error::other("Specs name " + specs.name + " is too long for a tradable product key"));
   }
   return TradableProductKey{std::move(specs), parameters};
 }
