@@ -24,23 +24,6 @@ int python_level(log::Level level) {
   return level == log::Level::kTrace ? kTraceLevel : kDebugLevel;
 }
 
-// The logger (borrowed from the registry), fetched on first use; null with
-// no error set when logging is unavailable.
-PyObject* logger() {
-  Registry& reg = registry();
-  if (reg.logger == nullptr) {
-    Ref logging = Ref::steal(PyImport_ImportModule("logging"));
-    if (logging) reg.logger = PyObject_CallMethod(logging.get(), "getLogger", "s", "zol_python");
-    if (reg.logger != nullptr) {
-      PyObject* cache = PyObject_GetAttrString(reg.logger, "_cache");
-      if (cache != nullptr && PyDict_Check(cache)) reg.logger_cache = cache;
-      else Py_XDECREF(cache);  // no usable cache: every check asks the logger
-    }
-    PyErr_Clear();
-  }
-  return reg.logger;
-}
-
 bool enabled_uncached(PyObject* log, int level) {
   Ref answer = Ref::steal(PyObject_CallMethod(log, "isEnabledFor", "i", level));
   if (!answer) return false;
@@ -67,7 +50,7 @@ bool enabled(log::Level level) noexcept {
   PyObject *type, *value, *traceback;
   PyErr_Fetch(&type, &value, &traceback);
   bool on = false;
-  if (PyObject* log = logger()) {
+  if (PyObject* log = registry().logger) {
     const int py_level = python_level(level);
     PyObject* cache = registry().logger_cache;
     Ref key = Ref::steal(PyLong_FromLong(py_level));  // a cached small int
@@ -85,7 +68,7 @@ void emit(log::Level level, std::string_view message) noexcept {
   InterpreterLock lock;
   PyObject *type, *value, *traceback;
   PyErr_Fetch(&type, &value, &traceback);
-  if (PyObject* log = logger()) {
+  if (PyObject* log = registry().logger) {
     Ref text = Ref::steal(
         PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace"));
     if (text) {
@@ -102,6 +85,18 @@ const log::LogSink kPythonSink{&enabled, &emit};
 
 }  // namespace
 
-void install_log_bridge() { log::install_sink(&kPythonSink); }
+void install_log_bridge() {
+  Registry& reg = registry();
+  if (reg.logger == nullptr) {
+    Ref logging = check(Ref::steal(PyImport_ImportModule("logging")));
+    reg.logger = check(Ref::steal(
+        PyObject_CallMethod(logging.get(), "getLogger", "s", "zol_python"))).release();
+    Ref cache = Ref::steal(PyObject_GetAttrString(reg.logger, "_cache"));
+    // Without a usable cache every check asks the logger.
+    if (cache && PyDict_Check(cache.get())) reg.logger_cache = cache.release();
+    PyErr_Clear();
+  }
+  log::install_sink(&kPythonSink);
+}
 
 }  // namespace zol::py
