@@ -26,4 +26,9 @@ void install_sink(const LogSink* sink) noexcept { g_sink.store(sink, std::memory
 
 const LogSink* current_sink() noexcept { return g_sink.load(std::memory_order_acquire); }
 
+bool enabled(Level level) noexcept {
+  const LogSink* sink = current_sink();
+  return sink != nullptr && (t_active_scope != nullptr || sink->enabled(level));
+}
+
 }  // namespace zol::log

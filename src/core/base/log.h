@@ -7,7 +7,9 @@
 //
 //   log::debug("Environment app context ", name, " ", path.string());
 //
-// concatenates its pieces only after `enabled(Level::kDebug)` said yes.
+// concatenates its pieces only after `enabled(Level::kDebug)` said yes. Code
+// that must compute a piece before the call (a decimal's text) tests
+// `log::enabled` itself; it is the one way to ask.
 //
 // The sink may run code of the embedding layer that waits for other threads
 // (a Python logging handler gives up the interpreter lock while it writes).
@@ -39,6 +41,11 @@ void install_sink(const LogSink* sink) noexcept;
 
 // The installed sink, or nullptr.
 const LogSink* current_sink() noexcept;
+
+// enabled tells whether an event of `level` should be built now. Inside a
+// deferred scope the sink is not asked (asking may run embedding code): the
+// event is kept and filtered when it is delivered.
+bool enabled(Level level) noexcept;
 
 // DeferredEvents collects the events this thread raises while it is alive
 // and delivers them to the sink when it is destroyed. Declare it before the
@@ -74,16 +81,14 @@ void append_piece(std::string& out, T value) { out.append(std::to_string(value))
 
 template <class... Pieces>
 void event(Level level, const Pieces&... pieces) {
-  const LogSink* sink = current_sink();
-  if (sink == nullptr) return;
-  DeferredEvents* deferred = DeferredEvents::active();
-  // Asking whether the level is enabled may itself run embedding code, so a
-  // deferred event is kept unasked and filtered when it is delivered.
-  if (deferred == nullptr && !sink->enabled(level)) return;
+  if (!enabled(level)) return;
   std::string message;
   (detail::append_piece(message, pieces), ...);
-  if (deferred != nullptr) deferred->record(level, std::move(message));
-  else sink->emit(level, message);
+  if (DeferredEvents* deferred = DeferredEvents::active()) {
+    deferred->record(level, std::move(message));
+  } else if (const LogSink* sink = current_sink()) {
+    sink->emit(level, message);
+  }
 }
 
 template <class... Pieces>
