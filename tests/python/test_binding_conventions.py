@@ -404,17 +404,20 @@ def test_events_of_a_call_arrive_in_order_after_its_borrows(debug_logger):
 
 
 def test_a_failing_call_delivers_its_events_and_keeps_its_error(debug_logger):
-    p = Probe(7, "a")
+    p, inner = Probe(7, "a"), []
 
     def fail_inside_the_handler():
-        with pytest.raises(Exception, match="^inner$"):
+        # logging swallows a handler's exceptions, so the outcome is checked below.
+        try:
             p.core_error("inner")
+        except Exception as e:
+            inner.append(str(e))
 
     handler = debug_logger(ReadingHandler(p, reenter=fail_inside_the_handler))
     with pytest.raises(Exception) as info:
         p.log_then_fail("outer")
     assert type(info.value).__name__ == "ZolCommonError" and str(info.value) == "outer"
-    assert handler.seen == [("probe failing: outer", 7)]
+    assert handler.seen == [("probe failing: outer", 7)] and inner == ["inner"]
 
 
 def test_level_changes_take_effect_at_once(caplog):
