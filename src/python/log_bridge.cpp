@@ -1,12 +1,13 @@
 // Forwards the core's diagnostic events to Python's logging.
 //
 // Events go to the logger "zol_python"; debug maps to logging.DEBUG and
-// trace to level 5. The enabled check reads the logger's own level cache
+// trace to level 5. The level checks read the logger's own level cache
 // (filled by Logger.isEnabledFor and cleared by logging whenever a level
 // changes), so a disabled event runs no Python code and builds no text.
 //
-// Both sink functions may be called from any thread: each takes the
-// interpreter lock for itself (a no-op for the usual caller, which holds it).
+// The sink functions may be called from any thread: `enabled` and `emit`
+// take the interpreter lock for themselves (a no-op for the usual caller,
+// which holds it); `known_disabled` never waits for it.
 #include <Python.h>
 
 #include "base/log.h"
@@ -24,29 +25,6 @@ int python_level(log::Level level) {
   return level == log::Level::kTrace ? kTraceLevel : kDebugLevel;
 }
 
-// The logger (borrowed from the registry), fetched on first use; null with
-// no error set when logging is unavailable.
-PyObject* logger() {
-  Registry& reg = registry();
-  if (reg.logger == nullptr) {
-    Ref logging = Ref::steal(PyImport_ImportModule("logging"));
-    if (logging) reg.logger = PyObject_CallMethod(logging.get(), "getLogger", "s", "zol_python");
-    if (reg.logger != nullptr) {
-      PyObject* cache = PyObject_GetAttrString(reg.logger, "_cache");
-      if (cache != nullptr && PyDict_Check(cache)) reg.logger_cache = cache;
-      else Py_XDECREF(cache);  // no usable cache: every check asks the logger
-    }
-    PyErr_Clear();
-  }
-  return reg.logger;
-}
-
-bool enabled_uncached(PyObject* log, int level) {
-  Ref answer = Ref::steal(PyObject_CallMethod(log, "isEnabledFor", "i", level));
-  if (!answer) return false;
-  return PyObject_IsTrue(answer.get()) == 1;
-}
-
 // InterpreterLock holds the interpreter lock for its scope, taking it when
 // the calling thread does not hold it yet.
 class InterpreterLock {
@@ -60,48 +38,96 @@ class InterpreterLock {
   PyGILState_STATE state_;
 };
 
+// KeptError sets aside the Python error being raised, if any, for its
+// scope: an event may fire while the call that raised it is failing.
+class KeptError {
+ public:
+  KeptError() noexcept { PyErr_Fetch(&type_, &value_, &traceback_); }
+  ~KeptError() { PyErr_Restore(type_, value_, traceback_); }
+  KeptError(const KeptError&) = delete;
+  KeptError& operator=(const KeptError&) = delete;
+
+ private:
+  PyObject* type_;  // the three parts are owned until restored
+  PyObject* value_;
+  PyObject* traceback_;
+};
+
+// holds_interpreter_lock is true when this thread holds the interpreter lock.
+// Before 3.13 the only public test is PyGILState_Check, which answers yes
+// for every thread once subinterpreters exist; the module supports none.
+bool holds_interpreter_lock() noexcept {
+#if PY_VERSION_HEX >= 0x030D0000
+  return PyThreadState_GetUnchecked() != nullptr;  // null while detached
+#else
+  return PyGILState_Check() == 1;
+#endif
+}
+
+// cached_answer returns the logger's cached answer for `py_level`, Py_True or
+// Py_False (borrowed), or null when it is not cached. Runs no Python code;
+// needs the interpreter lock and no pending error.
+PyObject* cached_answer(int py_level) {
+  PyObject* cache = registry().logger_cache;
+  if (cache == nullptr) return nullptr;
+  Ref key = Ref::steal(PyLong_FromLong(py_level));  // a cached small int
+  PyObject* answer = key ? PyDict_GetItemWithError(cache, key.get()) : nullptr;
+  PyErr_Clear();
+  return answer;
+}
+
 bool enabled(log::Level level) noexcept {
   if (!Py_IsInitialized()) return false;
   InterpreterLock lock;
-  // An event may fire while a Python error is being raised; keep it intact.
-  PyObject *type, *value, *traceback;
-  PyErr_Fetch(&type, &value, &traceback);
-  bool on = false;
-  if (PyObject* log = logger()) {
-    const int py_level = python_level(level);
-    PyObject* cache = registry().logger_cache;
-    Ref key = Ref::steal(PyLong_FromLong(py_level));  // a cached small int
-    PyObject* cached =
-        (cache != nullptr && key) ? PyDict_GetItemWithError(cache, key.get()) : nullptr;
-    on = cached != nullptr ? cached == Py_True : enabled_uncached(log, py_level);
-    PyErr_Clear();
-  }
-  PyErr_Restore(type, value, traceback);
+  KeptError kept;
+  const int py_level = python_level(level);
+  if (PyObject* cached = cached_answer(py_level)) return cached == Py_True;
+  Ref answer = Ref::steal(
+      PyObject_CallMethod(registry().logger, "isEnabledFor", "i", py_level));
+  const bool on = answer && PyObject_IsTrue(answer.get()) == 1;
+  PyErr_Clear();
   return on;
+}
+
+bool known_disabled(log::Level level) noexcept {
+  if (!Py_IsInitialized()) return true;
+  // Without the interpreter lock the cache cannot be read, and waiting for
+  // the lock is what this check must never do.
+  if (!holds_interpreter_lock()) return false;
+  KeptError kept;
+  return cached_answer(python_level(level)) == Py_False;
 }
 
 void emit(log::Level level, std::string_view message) noexcept {
   if (!Py_IsInitialized()) return;
   InterpreterLock lock;
-  PyObject *type, *value, *traceback;
-  PyErr_Fetch(&type, &value, &traceback);
-  if (PyObject* log = logger()) {
-    Ref text = Ref::steal(
-        PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace"));
-    if (text) {
-      // "%s" keeps any percent sign in the message from being formatted.
-      Ref done = Ref::steal(
-          PyObject_CallMethod(log, "log", "isO", python_level(level), "%s", text.get()));
-    }
-    PyErr_Clear();
+  KeptError kept;
+  Ref text = Ref::steal(
+      PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace"));
+  if (text) {
+    // "%s" keeps any percent sign in the message from being formatted.
+    Ref done = Ref::steal(PyObject_CallMethod(registry().logger, "log", "isO",
+                                              python_level(level), "%s", text.get()));
   }
-  PyErr_Restore(type, value, traceback);
+  PyErr_Clear();
 }
 
-const log::LogSink kPythonSink{&enabled, &emit};
+const log::LogSink kPythonSink{&enabled, &emit, &known_disabled};
 
 }  // namespace
 
-void install_log_bridge() { log::install_sink(&kPythonSink); }
+void install_log_bridge() {
+  Registry& reg = registry();
+  if (reg.logger == nullptr) {
+    Ref logging = check(Ref::steal(PyImport_ImportModule("logging")));
+    reg.logger = check(Ref::steal(
+        PyObject_CallMethod(logging.get(), "getLogger", "s", "zol_python"))).release();
+    Ref cache = Ref::steal(PyObject_GetAttrString(reg.logger, "_cache"));
+    // Without a usable cache every check asks the logger.
+    if (cache && PyDict_Check(cache.get())) reg.logger_cache = cache.release();
+    PyErr_Clear();
+  }
+  log::install_sink(&kPythonSink);
+}
 
 }  // namespace zol::py

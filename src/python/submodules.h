@@ -23,7 +23,8 @@ void register_common(Module& module);        // zol_python.common's own members,
 void import_datetime();
 
 // install_log_bridge forwards the core's diagnostic events to Python's
-// logging under the logger "zol_python".
+// logging under the logger "zol_python", which it fetches now. Throws
+// PythonErrorSet when logging cannot be imported.
 void install_log_bridge();
 
 }  // namespace zol::py

@@ -372,6 +372,67 @@ def test_debug_events_reach_python_logging(caplog):
     ]
 
 
+class ReadingHandler(logging.Handler):
+    """Keeps each message with the receiver's count as a read sees it during
+    the record, or the read's error; on the first record it calls `reenter`."""
+
+    def __init__(self, receiver, reenter=None):
+        super().__init__(level=logging.DEBUG)
+        self.receiver, self.reenter, self.seen = receiver, reenter, []
+
+    def emit(self, record):
+        try:
+            observed = self.receiver.count
+        except RuntimeError as e:
+            observed = str(e)
+        self.seen.append((record.getMessage(), observed))
+        if self.reenter is not None:
+            reenter, self.reenter = self.reenter, None
+            reenter()
+
+
+@pytest.fixture
+def debug_logger():
+    logger = logging.getLogger("zol_python")
+    saved, added = logger.level, []
+    logger.setLevel(logging.DEBUG)
+
+    def attach(handler):
+        logger.addHandler(handler)
+        added.append(handler)
+        return handler
+
+    yield attach
+    for handler in added:
+        logger.removeHandler(handler)
+    logger.setLevel(saved)
+
+
+def test_events_of_a_call_arrive_in_order_after_its_borrows(debug_logger):
+    p = Probe(0, "a")
+    handler = debug_logger(ReadingHandler(p, reenter=lambda: probe.emit_debug("from a handler")))
+    p.log_while_writing("x", 3)
+    assert handler.seen == [("probe write 0: x", 3), ("probe event: from a handler #42", 3),
+                            ("probe write 1: x", 3), ("probe write 2: x", 3)]
+
+
+def test_a_failing_call_delivers_its_events_and_keeps_its_error(debug_logger):
+    p, inner = Probe(7, "a"), []
+
+    def fail_inside_the_handler():
+        # logging swallows a handler's exceptions, so the outcome is checked below.
+        try:
+            p.core_error("inner")
+        except Exception as e:
+            inner.append(str(e))
+
+    handler = debug_logger(ReadingHandler(p, reenter=fail_inside_the_handler))
+    with pytest.raises(Exception) as info:
+        p.log_then_fail("outer")
+    assert type(info.value).__name__ == "ZolCommonError" and str(info.value) == "outer"
+    assert handler.seen == [("probe failing: outer", 7)] and inner == ["inner"]
+
+
 def test_level_changes_take_effect_at_once(caplog):
     logger, root = logging.getLogger("zol_python"), logging.getLogger()
     root_level = root.level

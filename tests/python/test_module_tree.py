@@ -125,6 +125,16 @@ def test_exception_types_exist_from_import(run_python):
         ("decimal", "DecimalError"), ("h256", "H256Error")]))
 
 
+def test_the_logger_is_fetched_at_import(run_python):
+    # Fetched on first use, two threads' first events could both fetch it.
+    done = run_python(
+        "import sys, zol_python\n"
+        "logging = sys.modules.get('logging')\n"
+        "print(logging is not None and 'zol_python' in logging.Logger.manager.loggerDict)")
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.strip() == "True"
+
+
 def test_the_module_uses_no_private_interpreter_functions():
     nm = shutil.which("nm")
     if nm is None:

@@ -442,7 +442,7 @@ def test_symbol_text_errors_come_from_the_symbol():
 
 def test_a_writer_cannot_run_inside_another_method(operator_context):
     """A strategy listing decodes keys, which raises a trace event; a handler
-    that writes to the tree then finds it borrowed."""
+    that writes to the tree runs only once the listing has let go of it."""
     tree = QuenteralSMT()
     key = StrategyKey(address(1), strategy_hash(1))
     tree.store_strategy(key, Strategy("main"))
@@ -464,8 +464,8 @@ def test_a_writer_cannot_run_inside_another_method(operator_context):
     finally:
         logger.removeHandler(handler)
         logger.setLevel(level)
-    assert seen and set(seen) == {"Already borrowed"}
-    assert [k for k, _ in listed] == [key] and tree.strategy(key) == Strategy("main")
+    assert seen == []
+    assert [k for k, _ in listed] == [key] and tree.strategy(key) is None
 
 
 def test_kind_coverage():

@@ -19,8 +19,7 @@ Decimal trading_fee(TradeSide side, Decimal amount, Decimal price) {
   const Decimal notional = decimal::checked_mul(amount, price);
   const Decimal rate = fee_rate(side);
   const Decimal fee = decimal::checked_mul(notional, rate);
-  const log::LogSink* sink = log::current_sink();
-  if (sink != nullptr && sink->enabled(log::Level::kTrace)) {
+  if (log::enabled(log::Level::kTrace)) {
     log::trace("Calculating ", debug_form(side), " fee - Notional: ", decimal::to_string(notional),
                " * Rate: ", decimal::to_string(rate), " = ", decimal::to_string(fee));
   }

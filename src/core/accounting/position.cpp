@@ -14,11 +14,6 @@ using decimal::checked_div;
 using decimal::checked_mul;
 using decimal::checked_sub;
 
-bool log_enabled(log::Level level) {
-  const log::LogSink* sink = log::current_sink();
-  return sink != nullptr && sink->enabled(level);
-}
-
 }  // namespace
 
 std::string debug_form(PositionSide side) {
@@ -53,7 +48,7 @@ Decimal calculate_avg_entry_price(const Position& position, Decimal price, Decim
   const Decimal cost = checked_add(held, added);
   const Decimal size = checked_add(balance, amount);
   const Decimal result = checked_div(cost, size);
-  if (log_enabled(log::Level::kTrace)) {
+  if (log::enabled(log::Level::kTrace)) {
     log::trace("Avg entry px: ((", decimal::to_string(avg), " * ", decimal::to_string(balance),
                ") (", decimal::to_string(price), " + ", decimal::to_string(amount), ")) = ",
                decimal::to_string(result));

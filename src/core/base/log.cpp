@@ -1,29 +1,67 @@
 #include "base/log.h"
 
 #include <atomic>
+#include <utility>
+#include <vector>
 
 namespace zol::log {
 namespace {
 
+struct PendingEvent {
+  Level level;
+  std::string message;
+};
+
 std::atomic<const LogSink*> g_sink{nullptr};
-thread_local DeferredEvents* t_active_scope = nullptr;
+
+constinit thread_local int t_open_scopes = 0;
+// True when t_pending holds events, so that closing a scope that recorded
+// nothing never touches the vector (whose first use registers its destructor).
+constinit thread_local bool t_has_pending = false;
+thread_local std::vector<PendingEvent> t_pending;
+
+// Out of line so that closing a scope with nothing to deliver stays a few
+// instructions.
+[[gnu::noinline, gnu::cold]] void deliver_pending() noexcept {
+  // Taken out first: a handler may call back into the embedding layer, whose
+  // calls open and close scopes of their own and deliver their events then.
+  std::vector<PendingEvent> events = std::exchange(t_pending, {});
+  t_has_pending = false;
+  const LogSink* sink = current_sink();
+  if (sink == nullptr) return;
+  for (const PendingEvent& e : events)
+    if (sink->enabled(e.level)) sink->emit(e.level, e.message);
+}
 
 }  // namespace
 
-DeferredEvents::DeferredEvents() noexcept : outer_(t_active_scope) { t_active_scope = this; }
+DeferredEvents::DeferredEvents() noexcept { ++t_open_scopes; }
 
 DeferredEvents::~DeferredEvents() {
-  t_active_scope = outer_;
-  const LogSink* sink = current_sink();
-  if (sink == nullptr) return;
-  for (const auto& [level, message] : events_)
-    if (sink->enabled(level)) sink->emit(level, message);
+  if (--t_open_scopes == 0 && t_has_pending) deliver_pending();
 }
-
-DeferredEvents* DeferredEvents::active() noexcept { return t_active_scope; }
 
 void install_sink(const LogSink* sink) noexcept { g_sink.store(sink, std::memory_order_release); }
 
 const LogSink* current_sink() noexcept { return g_sink.load(std::memory_order_acquire); }
 
+bool enabled(Level level) noexcept {
+  const LogSink* sink = current_sink();
+  if (sink == nullptr) return false;
+  if (t_open_scopes == 0) return sink->enabled(level);
+  return sink->known_disabled == nullptr || !sink->known_disabled(level);
+}
+
+namespace detail {
+
+void dispatch(Level level, std::string message) {
+  if (t_open_scopes != 0) {
+    t_pending.push_back({level, std::move(message)});
+    t_has_pending = true;
+    return;
+  }
+  if (const LogSink* sink = current_sink()) sink->emit(level, message);
+}
+
+}  // namespace detail
 }  // namespace zol::log

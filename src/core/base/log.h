@@ -3,34 +3,45 @@
 // The core reports a few events (operator-context initialisation, genesis
 // steps, specification evaluation) at debug or trace level. It installs no
 // output of its own: the embedding layer installs one `LogSink`. A disabled
-// event costs one call to the sink's `enabled` and builds no text:
+// event builds no text:
 //
 //   log::debug("Environment app context ", name, " ", path.string());
 //
-// concatenates its pieces only after `enabled(Level::kDebug)` said yes.
+// concatenates its pieces only after `enabled(Level::kDebug)` said yes. Code
+// that must compute a piece before the call (a decimal's text) tests
+// `log::enabled` itself; it is the one way to ask.
 //
 // The sink may run code of the embedding layer that waits for other threads
 // (a Python logging handler gives up the interpreter lock while it writes).
-// So no event is delivered while a core lock is held: code that raises
-// events under a lock opens a `DeferredEvents` scope before taking the lock,
-// and the events are delivered when the scope closes, after the lock.
+// So no event is delivered while this thread holds something another thread
+// may wait for: a core lock, or a borrow the embedding layer took for a call.
+// Such code opens a `DeferredEvents` scope first; the events raised while any
+// scope is open on the thread are kept in order and delivered when its
+// outermost scope closes. While a scope is open the core asks the sink only
+// `known_disabled`, which never runs embedding code or waits.
 #pragma once
 
 #include <concepts>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace zol::log {
 
 enum class Level { kTrace, kDebug };
 
-// LogSink is installed once by the embedding layer. Both functions must be
-// callable from any thread the core runs on; neither may throw.
+// LogSink is installed once by the embedding layer. Its functions must be
+// callable from any thread the core runs on; none may throw.
 struct LogSink {
+  // enabled tells whether events of `level` are wanted. It may run embedding
+  // code and wait for other threads.
   bool (*enabled)(Level level) noexcept;
   void (*emit)(Level level, std::string_view message) noexcept;
+  // known_disabled (optional) answers at once, running no embedding code and
+  // waiting for nothing: true only when events of `level` are certainly
+  // unwanted. When it cannot tell, or is null, an event raised inside a
+  // deferred scope is built, and filtered through `enabled` on delivery.
+  bool (*known_disabled)(Level level) noexcept = nullptr;
 };
 
 // install_sink replaces the process's sink; passing nullptr disables every
@@ -40,28 +51,23 @@ void install_sink(const LogSink* sink) noexcept;
 // The installed sink, or nullptr.
 const LogSink* current_sink() noexcept;
 
-// DeferredEvents collects the events this thread raises while it is alive
-// and delivers them to the sink when it is destroyed. Declare it before the
-// lock guard whose scope raises events, so it outlives the guard. Scopes
-// nest; each delivers its own events.
+// enabled tells whether an event of `level` should be built now. Outside a
+// deferred scope the sink decides; inside one, it is true unless the sink
+// knows at once that the level is disabled.
+bool enabled(Level level) noexcept;
+
+// DeferredEvents keeps the events this thread raises while it is open. Open
+// it before the lock guard or borrow whose scope raises events, so that it
+// outlives them. Scopes nest: the events of all of them are delivered, in
+// the order they were raised and filtered through the sink's `enabled`, when
+// the thread's outermost scope closes. Opening and closing a scope that
+// recorded nothing costs a few instructions on thread-local data.
 class DeferredEvents {
  public:
   DeferredEvents() noexcept;
   ~DeferredEvents();
   DeferredEvents(const DeferredEvents&) = delete;  // bound to this thread's stack
   DeferredEvents& operator=(const DeferredEvents&) = delete;
-
-  // record keeps one event; called by event() while this scope is open.
-  void record(Level level, std::string message) {
-    events_.emplace_back(level, std::move(message));
-  }
-
-  // active returns this thread's innermost open scope, or nullptr.
-  static DeferredEvents* active() noexcept;
-
- private:
-  std::vector<std::pair<Level, std::string>> events_;
-  DeferredEvents* outer_;  // the scope this one nests in, or nullptr
 };
 
 namespace detail {
@@ -70,20 +76,18 @@ inline void append_piece(std::string& out, std::string_view piece) { out.append(
 template <std::integral T>
 void append_piece(std::string& out, T value) { out.append(std::to_string(value)); }
 
+// dispatch hands a built event to the sink, or keeps it for delivery when a
+// deferred scope is open. Throws std::bad_alloc when it cannot be kept.
+void dispatch(Level level, std::string message);
+
 }  // namespace detail
 
 template <class... Pieces>
 void event(Level level, const Pieces&... pieces) {
-  const LogSink* sink = current_sink();
-  if (sink == nullptr) return;
-  DeferredEvents* deferred = DeferredEvents::active();
-  // Asking whether the level is enabled may itself run embedding code, so a
-  // deferred event is kept unasked and filtered when it is delivered.
-  if (deferred == nullptr && !sink->enabled(level)) return;
+  if (!enabled(level)) return;
   std::string message;
   (detail::append_piece(message, pieces), ...);
-  if (deferred != nullptr) deferred->record(level, std::move(message));
-  else sink->emit(level, message);
+  detail::dispatch(level, std::move(message));
 }
 
 template <class... Pieces>

@@ -10,11 +10,6 @@
 namespace zol::decimal {
 namespace {
 
-bool trace_enabled() {
-  const log::LogSink* sink = log::current_sink();
-  return sink != nullptr && sink->enabled(log::Level::kTrace);
-}
-
 // u128_text formats into `buf` (40 bytes) only when the text will be used.
 std::string_view u128_text(u128 v, char* buf) { return {buf, format_u128(v, buf)}; }
 
@@ -22,7 +17,7 @@ std::string_view u128_text(u128 v, char* buf) { return {buf, format_u128(v, buf)
 
 UnscaledI128 UnscaledI128::record(Decimal d) {
   if (compare(d, kRecordedMax) > 0) {
-    if (trace_enabled()) {
+    if (log::enabled(log::Level::kTrace)) {
       log::trace(to_string(d), " would cause overflow when scaling and then unscaling");
     }
     d = kRecordedMax;
@@ -36,7 +31,7 @@ u128 to_unsigned_scaled(UnscaledI128 amount) {
   if (d.negative()) {
     internal_failure("Negatives don't scale into unsigned: " + to_string(d));
   }
-  if (trace_enabled()) {
+  if (log::enabled(log::Level::kTrace)) {
     char buf[40];
     log::trace("Converted to unscale: ", u128_text(d.mantissa(), buf));
   }
@@ -44,7 +39,7 @@ u128 to_unsigned_scaled(UnscaledI128 amount) {
 }
 
 UnscaledI128 from_unsigned_scaled(u128 n) {
-  if (trace_enabled()) {
+  if (log::enabled(log::Level::kTrace)) {
     char buf[40];
     log::trace("Unscaling ", u128_text(n, buf), " with scale ", kRecordedScale);
   }

@@ -13,11 +13,6 @@ namespace {
 constexpr std::string_view kPersonalPrefix = "\x19" "Ethereum Signed Message:\n";
 constexpr std::string_view kKeyTextLength = "132";  // "0x" + 2 * 65 digits
 
-bool enabled(log::Level level) {
-  const log::LogSink* sink = log::current_sink();
-  return sink != nullptr && sink->enabled(level);
-}
-
 }  // namespace
 
 std::array<std::uint8_t, kSessionKeyMessageBytes> session_key_message(const PublicKey& key) {
@@ -37,7 +32,7 @@ std::array<std::uint8_t, kSessionKeyMessageBytes> session_key_message(const Publ
 
 Digest256 session_key_message_hash(const PublicKey& key) {
   const auto message = session_key_message(key);
-  if (enabled(log::Level::kTrace))
+  if (log::enabled(log::Level::kTrace))
     log::trace("Hashing eth prefixes bytes ", debug_byte_list(message));
   return keccak256(message);
 }
@@ -61,7 +56,7 @@ Result<primitives::TraderAddress> recover_session_signer(
   auto wallet = recover_public_key(session_key_message_hash(*signing_key), *session_key_signature);
   if (!wallet) return std::unexpected(wallet.error());
   const primitives::TraderAddress signer = trader_address_of(*wallet);
-  if (enabled(log::Level::kDebug))
+  if (log::enabled(log::Level::kDebug))
     log::debug("signer recovered from 1CT intent ", primitives::to_text(signer));
   return signer;
 }

@@ -139,8 +139,7 @@ Result<TraderKey> decode_key<TraderKey>(const H256& key) {
 template <>
 Result<StrategyKey> decode_key<StrategyKey>(const H256& key) {
   // Decoding sits on the tree's read path: build the text only when wanted.
-  if (const log::LogSink* sink = log::current_sink();
-      sink != nullptr && sink->enabled(log::Level::kTrace))
+  if (log::enabled(log::Level::kTrace))
     log::trace("Decoding strategy key ", zol::debug_form(key));
   if (!has(key, Discriminant::kStrategy))
     return std::unexpected(got("Expected a strategy key", key.bytes[0]));

@@ -34,11 +34,6 @@ std::string value_debug_form(const Value& value) {
   return debug_form(Expr{*std::get<const Quote*>(value)});
 }
 
-bool debug_enabled() {
-  const log::LogSink* sink = log::current_sink();
-  return sink != nullptr && sink->enabled(log::Level::kDebug);
-}
-
 class Evaluator {
  public:
   Result<Value> eval(const Expr& expr, std::size_t depth) {
@@ -157,7 +152,7 @@ class Evaluator {
 
   Result<Atom> write(const std::vector<Value>& args) {
     if (args.size() != 1) return other("Invalid write expr");
-    if (debug_enabled()) {
+    if (log::enabled(log::Level::kDebug)) {
       if (const Num* num = atom_of<Num>(args[0])) {
         log::debug("num> ", decimal::to_string(num->value));
       } else if (const Str* str = atom_of<Str>(args[0])) {

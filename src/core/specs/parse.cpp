@@ -185,20 +185,20 @@ class Parser {
 
   // read_unsigned reads *unsigned* at pos_ into `out`.
   bool read_unsigned(decimal::Decimal& out) {
-    if (detail::trace_enabled()) log::trace("Parsing float ", s_.substr(pos_, kExcerptBytes));
+    if (log::enabled(log::Level::kTrace)) log::trace("Parsing float ", s_.substr(pos_, kExcerptBytes));
     const std::size_t end = unsigned_end(pos_);
     if (end == kNone) {
       expected(pos_, "a number");
       return false;
     }
     const std::string_view text = s_.substr(pos_, end - pos_);
-    if (detail::trace_enabled()) log::trace("Recognize float in ", text);
+    if (log::enabled(log::Level::kTrace)) log::trace("Recognize float in ", text);
     const decimal::DecimalResult<decimal::Decimal> value = decimal::parse_plain(text);
     if (!value) {
       expected(pos_, "a number");
       return false;
     }
-    if (detail::trace_enabled()) log::trace("Float res ", decimal::to_string(*value));
+    if (log::enabled(log::Level::kTrace)) log::trace("Float res ", decimal::to_string(*value));
     out = *value;
     pos_ = end;
     return true;
@@ -209,7 +209,7 @@ class Parser {
     decimal::Decimal value;
     if (!read_unsigned(value)) {
       if (peek(pos_) != '-') return false;
-      if (detail::trace_enabled())
+      if (log::enabled(log::Level::kTrace))
         log::trace("Parsing negative float ", s_.substr(pos_ + 1, kExcerptBytes));
       ++pos_;
       if (!read_unsigned(value)) {
@@ -219,7 +219,7 @@ class Parser {
       // Multiplying by -1 keeps the scale; it cannot fail.
       value = decimal::mul(value, decimal::from_int64(-1)).value();
     }
-    if (detail::trace_enabled()) log::trace("Parse num res ", decimal::to_string(value));
+    if (log::enabled(log::Level::kTrace)) log::trace("Parse num res ", decimal::to_string(value));
     out = constant(Atom{Num{value}});
     return true;
   }

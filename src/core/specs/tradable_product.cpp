@@ -123,8 +123,7 @@ Result<std::vector<TradableProductKey>> current_tradable_products(const SpecsKey
     if (!key) return std::unexpected(std::move(key.error()));
     out.push_back(std::move(*key));
   }
-  const log::LogSink* sink = log::current_sink();
-  if (sink != nullptr && sink->enabled(log::Level::kDebug)) {
+  if (log::enabled(log::Level::kDebug)) {
     std::string list = "[";
     for (std::size_t i = 0; i < out.size(); ++i) {
       if (i != 0) list += ", ";

@@ -67,18 +67,13 @@ Result<std::string> apply_kind(const Transform& transform, std::string_view inpu
 
 namespace detail {
 
-bool trace_enabled() {
-  const log::LogSink* sink = log::current_sink();
-  return sink != nullptr && sink->enabled(log::Level::kTrace);
-}
-
 Result<std::string> apply_within(const Transform& transform, std::string_view input,
                                  WorkBudget& budget) {
-  if (trace_enabled()) {
+  if (log::enabled(log::Level::kTrace)) {
     log::trace("With input '", truncate_for_message(input), "' apply ", debug_form(transform));
   }
   Result<std::string> out = apply_kind(transform, input, budget);
-  if (out && trace_enabled()) log::trace("Result ", truncate_for_message(*out));
+  if (out && log::enabled(log::Level::kTrace)) log::trace("Result ", truncate_for_message(*out));
   return out;
 }
 

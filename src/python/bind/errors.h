@@ -9,6 +9,11 @@
 //   std::bad_alloc      -> MemoryError
 //   anything else       -> the internal-error exception
 // No C++ exception ever reaches the interpreter.
+//
+// guard also holds back the diagnostic events raised during the call: a
+// logging handler may give up the interpreter lock, and other threads must
+// not find the call's objects still borrowed. They are delivered when the
+// outermost guard on the thread returns, after every borrow is released.
 #pragma once
 
 #include <Python.h>
@@ -18,6 +23,7 @@
 
 #include "base/error.h"
 #include "base/internal_error.h"
+#include "base/log.h"
 #include "bind/ref.h"
 #include "bind/registry.h"
 
@@ -53,9 +59,11 @@ namespace detail {
 }
 
 // guard runs `body` and returns its result, or `on_error` with a Python
-// error set when anything was thrown.
+// error set when anything was thrown. The events `body` raised are delivered
+// after that (the error stays set).
 template <class R, class Body>
 R guard(R on_error, Body&& body) noexcept {
+  log::DeferredEvents events;  // declared first: delivers after body's borrows
   try {
     return body();
   } catch (...) {

@@ -64,7 +64,7 @@ enum class ExceptionId : std::size_t {
 struct Registry {
   std::array<PyTypeObject*, static_cast<std::size_t>(ClassId::kCount)> types{};
   std::array<PyObject*, static_cast<std::size_t>(ExceptionId::kCount)> exceptions{};
-  PyObject* logger = nullptr;        // logging.getLogger("zol_python"), fetched on first event
+  PyObject* logger = nullptr;        // logging.getLogger("zol_python"), fetched at import
   PyObject* logger_cache = nullptr;  // that logger's level cache dict, or null
 };
 

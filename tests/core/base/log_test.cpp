@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zol::log {
@@ -11,19 +12,29 @@ namespace {
 // A sink that records what it is asked and what it receives.
 std::vector<std::string> g_calls;
 bool g_enabled = true;
+bool g_known_disabled = false;
 
-const LogSink kRecordingSink{
-    [](Level) noexcept {
-      g_calls.push_back("enabled?");
-      return g_enabled;
-    },
-    [](Level, std::string_view message) noexcept { g_calls.push_back(std::string(message)); }};
+bool record_enabled(Level) noexcept {
+  g_calls.push_back("enabled?");
+  return g_enabled;
+}
+void record_emit(Level, std::string_view message) noexcept {
+  g_calls.push_back(std::string(message));
+}
+bool record_known_disabled(Level) noexcept {
+  g_calls.push_back("known disabled?");
+  return g_known_disabled;
+}
+
+const LogSink kRecordingSink{&record_enabled, &record_emit};
+const LogSink kQuickSink{&record_enabled, &record_emit, &record_known_disabled};
 
 class LogTest : public testing::Test {
  protected:
   void SetUp() override {
     g_calls.clear();
     g_enabled = true;
+    g_known_disabled = false;
     install_sink(&kRecordingSink);
   }
   void TearDown() override { install_sink(nullptr); }
@@ -41,14 +52,15 @@ TEST_F(LogTest, DeferredEventsReachTheSinkOnlyWhenTheScopeCloses) {
     DeferredEvents outer;
     debug("first");
     {
+      // A scope nested in another (a lock taken under a lock, a call made
+      // during a call) keeps its events for the outermost one.
       DeferredEvents inner;
       debug("inner");
     }
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"enabled?", "inner"}));
     debug("second");
-    EXPECT_EQ(g_calls.size(), 2u);  // nothing asked or sent while the scope is open
+    EXPECT_TRUE(g_calls.empty());  // nothing asked or sent while a scope is open
   }
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"enabled?", "inner", "enabled?", "first",
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"enabled?", "first", "enabled?", "inner",
                                                "enabled?", "second"}));
   debug("after");
   EXPECT_EQ(g_calls.back(), "after");
@@ -61,6 +73,61 @@ TEST_F(LogTest, DeferredEventsAreFilteredWhenDelivered) {
     g_enabled = false;
   }
   EXPECT_EQ(g_calls, (std::vector<std::string>{"enabled?"}));
+}
+
+TEST_F(LogTest, InsideAScopeOnlyTheQuickCheckIsAsked) {
+  install_sink(&kQuickSink);
+  {
+    DeferredEvents scope;
+    debug("kept");
+    g_known_disabled = true;
+    trace("never built");
+    EXPECT_FALSE(enabled(Level::kTrace));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"known disabled?", "known disabled?",
+                                                 "known disabled?"}));
+    g_calls.clear();
+  }
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"enabled?", "kept"}));
+}
+
+TEST_F(LogTest, EnabledAsksTheSinkOutsideAScope) {
+  install_sink(&kQuickSink);
+  g_enabled = false;
+  EXPECT_FALSE(enabled(Level::kDebug));
+  g_enabled = true;
+  EXPECT_TRUE(enabled(Level::kDebug));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"enabled?", "enabled?"}));
+  install_sink(nullptr);
+  EXPECT_FALSE(enabled(Level::kDebug));
+}
+
+// A sink whose output calls back into code that logs in a scope of its own,
+// as a logging handler calling the module does.
+void reentrant_emit(Level, std::string_view message) noexcept {
+  g_calls.push_back(std::string(message));
+  if (message == "first") {
+    DeferredEvents callback;
+    debug("from the handler");
+  }
+}
+const LogSink kReentrantSink{[](Level) noexcept { return true; }, &reentrant_emit};
+
+TEST_F(LogTest, AHandlerThatLogsDuringDeliveryLosesNothing) {
+  install_sink(&kReentrantSink);
+  {
+    DeferredEvents scope;
+    debug("first");
+    debug("second");
+  }
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"first", "from the handler", "second"}));
+  debug("after");  // no scope is left open
+  EXPECT_EQ(g_calls.back(), "after");
+}
+
+TEST_F(LogTest, AScopeHoldsOnlyItsOwnThreadsEvents) {
+  DeferredEvents scope;
+  std::thread([] { debug("other thread"); }).join();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"enabled?", "other thread"}));
 }
 
 }  // namespace

@@ -132,6 +132,20 @@ void foreign_exception(const Probe&) { throw std::runtime_error("foreign failure
 
 void emit_debug(std::string text) { zol::log::debug("probe event: ", text, " #", 42); }
 
+// Raises `times` events while holding an exclusive borrow of the receiver.
+void log_while_writing(Probe& self, std::string text, std::uint32_t times) {
+  for (std::uint32_t i = 0; i < times; ++i) {
+    self.count += 1;
+    zol::log::debug("probe write ", i, ": ", text);
+  }
+}
+
+// Raises an event while holding an exclusive borrow, then fails.
+zol::Result<std::uint32_t> log_then_fail(Probe&, std::string text) {
+  zol::log::debug("probe failing: ", text);
+  return std::unexpected(zol::Error::other(text));
+}
+
 std::array<std::uint8_t, 32> keccak256(BytesView data) { return zol::keccak256(data.data); }
 std::uint64_t siphash13(BytesView data) { return zol::siphash13(data.data); }
 
@@ -178,6 +192,8 @@ PyObject* init() {
       .def(method<"call_while_reading", &call_while_reading, "fn">())
       .def(method<"call_while_writing", &call_while_writing, "fn">())
       .def(method<"core_error", &core_error, "text">())
+      .def(method<"log_while_writing", &log_while_writing, "text", "times">())
+      .def(method<"log_then_fail", &log_then_fail, "text">())
       .def(method<"internal", &internal>())
       .def(method<"out_of_memory", &out_of_memory>())
       .def(method<"foreign_exception", &foreign_exception>())

@@ -68,11 +68,6 @@ std::vector<std::string_view> split(std::string_view text, std::string_view deli
   return parts;
 }
 
-bool debug_enabled() {
-  const log::LogSink* sink = log::current_sink();
-  return sink != nullptr && sink->enabled(log::Level::kDebug);
-}
-
 std::string quoted_list(const std::vector<std::string_view>& parts) {
   std::string out = "[";
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -125,7 +120,7 @@ std::vector<SedCommand> sed_commands(std::string_view script) {
     const std::size_t len = std::max<std::size_t>(1, utf8_sequence_length(piece, 1));
     const std::vector<std::string_view> parts = split(piece.substr(1 + len), piece.substr(1, len));
     if (parts.size() < 2) continue;
-    if (debug_enabled()) log::debug("Found sed pattern ", quoted_list(parts));
+    if (log::enabled(log::Level::kDebug)) log::debug("Found sed pattern ", quoted_list(parts));
     commands.push_back({parts[0], parts[1]});
   }
   return commands;

@@ -15,8 +15,4 @@ namespace zol::specs::detail {
 [[nodiscard]] Result<std::string> apply_within(const Transform& transform, std::string_view input,
                                                WorkBudget& budget);
 
-// trace_enabled is true when trace events are wanted; callers test it before
-// building an event's text.
-bool trace_enabled();
-
 }  // namespace zol::specs::detail
