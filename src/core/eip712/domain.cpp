@@ -14,15 +14,36 @@ Digest256 keccak_of_text(std::string_view text) {
   return keccak256({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
-}  // namespace
-
-Digest256 domain_separator(const MessageMetadata& metadata) {
+Digest256 compute_domain_separator(const MessageMetadata& metadata) {
+  static const Digest256 name_hash = keccak_of_text(kDomainName);
+  static const Digest256 version_hash = keccak_of_text(kDomainVersion);
   StructPayload<4> payload(kDomainTypeHash);
-  payload.append(keccak_of_text(kDomainName))
-      .append(keccak_of_text(kDomainVersion))
+  payload.append(name_hash)
+      .append(version_hash)
       .append(word_of_uint(metadata.chain_id))
       .append(word_of_address(metadata.contract));
   return payload.struct_hash();
+}
+
+// The last separator each thread computed: a process signs for one chain
+// and contract almost always, so one entry per thread catches nearly every
+// call without a lock.
+struct SeparatorCache {
+  bool filled = false;
+  MessageMetadata metadata;
+  Digest256 separator{};
+};
+
+}  // namespace
+
+Digest256 domain_separator(const MessageMetadata& metadata) {
+  thread_local SeparatorCache cache;
+  if (!cache.filled || cache.metadata != metadata) {
+    cache.separator = compute_domain_separator(metadata);
+    cache.metadata = metadata;
+    cache.filled = true;
+  }
+  return cache.separator;
 }
 
 primitives::Hash typed_data_digest(const Digest256& separator, const Digest256& struct_hash) {

@@ -5,8 +5,9 @@
 // of the type kDomainTypeString (no salt). The digest of a struct is
 //   keccak256(0x19 0x01 || domain separator || struct hash).
 // The chain id and contract come either from the caller (MessageMetadata
-// given explicitly) or from the operator context. Nothing is cached: the
-// separator is recomputed for every digest.
+// given explicitly) or from the operator context. What never changes (the
+// name, version and type hashes) is hashed once; the separator of the last
+// chain and contract is kept per thread. Neither changes a result.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +23,8 @@ namespace zol::eip712 {
 inline constexpr std::string_view kDomainTypeString =
     "EIP712Domain(string name,string version,uint256 chainId,address verifyingContract)";
 // kDomainTypeHash is the Keccak-256 of kDomainTypeString (a test checks it).
-// Every digest thus costs three hashes for the domain (name, version and the
-// separator), one for the struct's type string, one for the struct and one
-// for the digest; nothing computed from the call's inputs is kept.
+// A digest thus costs two hashes (the struct and the digest) once the
+// separator of its chain and contract is known.
 inline constexpr Digest256 kDomainTypeHash = {
     0x8b, 0x73, 0xc3, 0xc6, 0x9b, 0xb8, 0xfe, 0x3d, 0x51, 0x2e, 0xcc, 0x4c, 0xf7, 0x59, 0xcc, 0x79,
     0x23, 0x9f, 0x7b, 0x17, 0x9b, 0x0f, 0xfa, 0xca, 0xa9, 0xa7, 0x5d, 0x52, 0x2b, 0x39, 0x40, 0x0f};

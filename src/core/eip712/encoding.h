@@ -28,6 +28,14 @@ inline Digest256 type_hash(std::string_view type_string) {
   return keccak256({reinterpret_cast<const std::uint8_t*>(type_string.data()), type_string.size()});
 }
 
+// constant_type_hash returns the type hash of one of our constant type
+// strings, computed at its first use and kept: the string never changes.
+template <const std::string_view& kTypeString>
+const Digest256& constant_type_hash() {
+  static const Digest256 hash = type_hash(kTypeString);
+  return hash;
+}
+
 // word_of_uint returns `value` as a 32-byte big-endian unsigned integer
 // (`uint256`, `uint128`).
 Word word_of_uint(decimal::u128 value);

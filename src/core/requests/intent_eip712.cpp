@@ -24,7 +24,7 @@ Word token_word(const TokenAddress& address) { return eip712::word_of_address(ad
 }  // namespace
 
 Digest256 struct_hash(const OrderIntent& intent) {
-  StructPayload<8> payload(kOrderParamsType);
+  StructPayload<8> payload(eip712::constant_type_hash<kOrderParamsType>());
   payload.append(symbol_word(intent.symbol))
       .append(intent.strategy.inner.bytes)
       .append(eip712::word_of_uint(static_cast<std::uint8_t>(intent.side)))
@@ -37,7 +37,7 @@ Digest256 struct_hash(const OrderIntent& intent) {
 }
 
 Digest256 struct_hash(const CancelOrderIntent& intent) {
-  StructPayload<3> payload(kCancelOrderParamsType);
+  StructPayload<3> payload(eip712::constant_type_hash<kCancelOrderParamsType>());
   payload.append(symbol_word(intent.symbol))
       .append(eip712::word_of_leading(intent.order_hash.bytes))
       .append(intent.nonce.bytes);
@@ -45,7 +45,7 @@ Digest256 struct_hash(const CancelOrderIntent& intent) {
 }
 
 Digest256 struct_hash(const CancelAllIntent& intent) {
-  StructPayload<3> payload(kCancelAllParamsType);
+  StructPayload<3> payload(eip712::constant_type_hash<kCancelAllParamsType>());
   payload.append(symbol_word(intent.symbol))
       .append(intent.strategy.inner.bytes)
       .append(intent.nonce.bytes);
@@ -53,7 +53,7 @@ Digest256 struct_hash(const CancelAllIntent& intent) {
 }
 
 Digest256 struct_hash(const WithdrawIntent& intent) {
-  StructPayload<4> payload(kWithdrawParamsType);
+  StructPayload<4> payload(eip712::constant_type_hash<kWithdrawParamsType>());
   payload.append(intent.strategy_id.inner.bytes)
       .append(token_word(intent.currency))
       .append(amount_word(intent.amount))
@@ -62,13 +62,13 @@ Digest256 struct_hash(const WithdrawIntent& intent) {
 }
 
 Digest256 struct_hash(const WithdrawZOLIntent& intent) {
-  StructPayload<2> payload(kWithdrawZOLParamsType);
+  StructPayload<2> payload(eip712::constant_type_hash<kWithdrawZOLParamsType>());
   payload.append(amount_word(intent.amount)).append(intent.nonce.bytes);
   return payload.struct_hash();
 }
 
 Digest256 struct_hash(const InsuranceFundWithdrawIntent& intent) {
-  StructPayload<3> payload(kInsuranceFundWithdrawParamsType);
+  StructPayload<3> payload(eip712::constant_type_hash<kInsuranceFundWithdrawParamsType>());
   payload.append(token_word(intent.currency))
       .append(amount_word(intent.amount))
       .append(intent.nonce.bytes);
@@ -76,7 +76,7 @@ Digest256 struct_hash(const InsuranceFundWithdrawIntent& intent) {
 }
 
 Digest256 struct_hash(const ProfileUpdate& intent) {
-  StructPayload<2> payload(kUpdateProfileParamsType);
+  StructPayload<2> payload(eip712::constant_type_hash<kUpdateProfileParamsType>());
   payload.append(eip712::word_of_bool(intent.pay_fees_in_zol)).append(intent.nonce.bytes);
   return payload.struct_hash();
 }

@@ -31,8 +31,14 @@ TEST(Domain, SeparatorDependsOnChainAndContract) {
   other_chain.chain_id = 2;
   MessageMetadata other_contract = base;
   other_contract.contract[19] ^= 1;
-  EXPECT_NE(domain_separator(base), domain_separator(other_chain));
-  EXPECT_NE(domain_separator(base), domain_separator(other_contract));
+  // Alternating calls: the separator kept for the last chain and contract
+  // never answers for another one.
+  const Digest256 first = domain_separator(base);
+  EXPECT_NE(first, domain_separator(other_chain));
+  EXPECT_EQ(first, domain_separator(base));
+  EXPECT_NE(first, domain_separator(other_contract));
+  EXPECT_EQ(first, domain_separator(base));
+  EXPECT_NE(domain_separator(other_chain), domain_separator(other_contract));
 }
 
 TEST(MessageMetadata, ParsesTheContractText) {
