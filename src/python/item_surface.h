@@ -20,6 +20,7 @@
 #include "abi/encode.h"
 #include "bind/class_builder.h"
 #include "bind/convert.h"
+#include "exceptions.h"
 #include "items.h"
 #include "items/leaf_codec.h"
 

@@ -9,6 +9,7 @@
 #include "byte_values.h"
 #include "decimal.h"
 #include "enums.h"
+#include "exceptions.h"
 #include "h256.h"
 #include "item_surface.h"
 #include "items/leaf_codec.h"

@@ -12,6 +12,7 @@
 
 #include "bind/class_builder.h"
 #include "decimal.h"
+#include "exceptions.h"
 #include "h256.h"
 #include "items.h"
 #include "keys.h"
@@ -28,7 +29,7 @@ void ErrorMapping<state::StateError>::raise(const state::StateError& error) {
   if (const auto* common = std::get_if<zol::Error>(&error)) raise_error(*common);
   const state::TreeFailure& failure = std::get<state::TreeFailure>(error);
   if (failure.step == state::TreeStep::kProofRead)
-    zol::py::raise(ExceptionId::kZolCommon, failure.message());
+    zol::py::raise(exception_type<ZolCommonError>(), failure.message());
   zol::py::raise(PyExc_ValueError, failure.message());
 }
 

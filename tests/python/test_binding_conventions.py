@@ -2,6 +2,8 @@
 import copy
 import logging
 import os
+import pathlib
+import re
 import subprocess
 import sys
 
@@ -19,9 +21,9 @@ else:
         "_zol_toolkit_probe",
         reason="the toolkit's test module is not installed (build with ZOL_BUILD_TOOLKIT_PROBE=ON)")
 
-from zol_python.common import ZolCommonError  # noqa: E402
-
 Probe, ProbeKind = probe.Probe, probe.ProbeKind
+# The test module names its logger, like its exceptions, after itself.
+LOGGER = "_zol_toolkit_probe"
 
 
 def internal_error_type():
@@ -271,17 +273,19 @@ def test_text_without_a_utf8_form_raises_the_codecs_own_error():
 
 # --- failures ----------------------------------------------------------------
 
-def test_core_errors_become_zol_common_error():
-    # The test module carries its own copy of the toolkit, hence its own type.
-    with pytest.raises(Exception) as info:
+def test_core_errors_become_the_exception_their_mapping_names():
+    # The test module maps the core's errors to an exception of its own.
+    with pytest.raises(probe.ProbeError) as info:
         Probe(1, "a").core_error("x")
-    assert (type(info.value).__module__, type(info.value).__name__) == ("zol_common", "ZolCommonError")
-    assert type(info.value).__bases__ == ZolCommonError.__bases__
+    assert type(info.value) is probe.ProbeError
+    assert (probe.ProbeError.__module__, probe.ProbeError.__name__) == ("_zol_toolkit_probe", "ProbeError")
+    assert probe.ProbeError.__bases__ == (Exception,) and probe.ProbeError.__doc__ is None
     assert str(info.value) == "x"
 
 
 def test_internal_errors_derive_from_base_exception_and_leave_the_interpreter_usable():
     internal = internal_error_type()
+    assert (internal.__module__, internal.__name__) == ("_zol_toolkit_probe", "InternalError")
     assert internal.__bases__ == (BaseException,)
     assert not issubclass(internal, Exception)
     with pytest.raises(internal, match="probe invariant"):
@@ -365,18 +369,18 @@ def test_siphash13_matches_the_interpreter_with_a_zero_seed():
 # --- diagnostics -------------------------------------------------------------
 
 def test_debug_events_reach_python_logging(caplog):
-    with caplog.at_level(logging.DEBUG, logger="zol_python"):
+    with caplog.at_level(logging.DEBUG, logger=LOGGER):
         probe.emit_debug("100% done")
     assert [(r.name, r.levelno, r.getMessage()) for r in caplog.records] == [
-        ("zol_python", logging.DEBUG, "probe event: 100% done #42")
+        (LOGGER, logging.DEBUG, "probe event: 100% done #42")
     ]
 
 
 def test_level_changes_take_effect_at_once(caplog):
-    logger, root = logging.getLogger("zol_python"), logging.getLogger()
+    logger, root = logging.getLogger(LOGGER), logging.getLogger()
     root_level = root.level
     try:
-        with caplog.at_level(logging.DEBUG, logger="zol_python"):
+        with caplog.at_level(logging.DEBUG, logger=LOGGER):
             logger.setLevel(logging.INFO)
             probe.emit_debug("quiet")
             logger.setLevel(logging.DEBUG)
@@ -387,3 +391,21 @@ def test_level_changes_take_effect_at_once(caplog):
         assert [r.getMessage() for r in caplog.records] == ["probe event: loud #42"]
     finally:
         root.setLevel(root_level)
+
+
+# --- the toolkit stands alone --------------------------------------------------
+
+SOURCES = pathlib.Path(__file__).resolve().parents[2] / "src"
+PROBE_SOURCE = pathlib.Path(__file__).resolve().parent / "probe" / "toolkit_probe.cpp"
+
+
+def test_the_toolkit_and_its_test_module_include_no_header_of_the_product():
+    # The test module is built from the toolkit's sources alone, which holds
+    # only while neither includes anything of src/python beyond bind/.
+    toolkit = SOURCES / "python" / "bind"
+    if not toolkit.is_dir():
+        pytest.skip("the sources are not beside the tests")
+    for source in sorted(toolkit.iterdir()) + [PROBE_SOURCE]:
+        for header in re.findall(r'^#include "([^"]+)"', source.read_text(), re.MULTILINE):
+            assert header.startswith("bind/") or (SOURCES / "core" / header).is_file(), (
+                source.name, header)

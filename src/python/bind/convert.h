@@ -27,7 +27,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/error.h"
 #include "base/int128.h"
 #include "bind/errors.h"
 #include "bind/instance.h"
@@ -58,12 +57,10 @@ struct Converter;
 // The message CPython gives for an object of the wrong class.
 [[gnu::cold]] ConvertError wrong_type(PyObject* obj, const char* expected);
 [[gnu::cold]] ConvertError integer_out_of_range();
-// A failure to be raised as one of the module's exception types. Should the
-// type itself fail to be created, SystemError stands in for it.
-[[gnu::cold]] ConvertError module_failure(ExceptionId id, std::string message);
-// The converter-side twin of raise_error: a core Error becomes
-// ZolCommonError carrying its message.
-[[gnu::cold]] ConvertError core_failure(const zol::Error& error);
+// A failure to be raised as one of the module's exception types (`type`,
+// borrowed). Should the type itself have failed to be created (null),
+// SystemError stands in for it.
+[[gnu::cold]] ConvertError module_failure(PyObject* type, std::string message);
 // pending_failure takes the error CPython has just set (clearing the
 // indicator, as converters set no error) into a ConvertError.
 [[gnu::cold]] ConvertError pending_failure();
@@ -300,17 +297,11 @@ struct Converter<std::tuple<T...>> {
 };
 
 // --- core results: the value, or the error raised through its mapping -----
-// ErrorMapping<E> is specialised once per core error type, with
+// ErrorMapping<E> is specialised once per core error type, by the module
+// that binds it (beside the converters of the error's area), with
 //   [[noreturn]] static void raise(const E& error);
-// The core Error becomes ZolCommonError carrying its message; other error
-// types are mapped beside their converters (the decimal error in decimal.h).
 template <class E>
 struct ErrorMapping;
-
-template <>
-struct ErrorMapping<zol::Error> {
-  [[noreturn]] static void raise(const zol::Error& error) { raise_error(error); }
-};
 
 template <class E>
 concept MappedError = requires(const E& e) { ErrorMapping<E>::raise(e); };

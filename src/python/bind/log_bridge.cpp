@@ -1,18 +1,18 @@
 // Forwards the core's diagnostic events to Python's logging.
 //
-// Events go to the logger "zol_python"; debug maps to logging.DEBUG and
-// trace to level 5. The enabled check reads the logger's own level cache
+// The enabled check reads the logger's own level cache
 // (filled by Logger.isEnabledFor and cleared by logging whenever a level
 // changes), so a disabled event runs no Python code and builds no text.
 //
 // Both sink functions may be called from any thread: each takes the
 // interpreter lock for itself (a no-op for the usual caller, which holds it).
+#include "bind/log_bridge.h"
+
 #include <Python.h>
 
 #include "base/log.h"
 #include "bind/errors.h"
 #include "bind/registry.h"
-#include "submodules.h"
 
 namespace zol::py {
 namespace {
@@ -30,7 +30,9 @@ PyObject* logger() {
   Registry& reg = registry();
   if (reg.logger == nullptr) {
     Ref logging = Ref::steal(PyImport_ImportModule("logging"));
-    if (logging) reg.logger = PyObject_CallMethod(logging.get(), "getLogger", "s", "zol_python");
+    if (logging) {
+      reg.logger = PyObject_CallMethod(logging.get(), "getLogger", "s", reg.logger_name);
+    }
     if (reg.logger != nullptr) {
       PyObject* cache = PyObject_GetAttrString(reg.logger, "_cache");
       if (cache != nullptr && PyDict_Check(cache)) reg.logger_cache = cache;
@@ -102,6 +104,9 @@ const log::LogSink kPythonSink{&enabled, &emit};
 
 }  // namespace
 
-void install_log_bridge() { log::install_sink(&kPythonSink); }
+void install_log_bridge(const char* logger_name) {
+  registry().logger_name = logger_name;
+  log::install_sink(&kPythonSink);
+}
 
 }  // namespace zol::py

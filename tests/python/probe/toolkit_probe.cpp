@@ -1,6 +1,8 @@
 // _zol_toolkit_probe: a test-only module that switches on every protocol of
-// the binding toolkit on two small classes, including ways to re-enter an
-// object while it is borrowed and to fail in each way the guard maps.
+// the binding toolkit on a few small classes, including ways to re-enter an
+// object while it is borrowed and to fail in each way the guard maps. It is
+// built from the toolkit's sources alone, with names of its own: its
+// internal error, its exception for core errors and its logger.
 #include <Python.h>
 
 #include <map>
@@ -18,7 +20,7 @@
 #include "base/siphash.h"
 #include "bind/class_builder.h"
 #include "bind/json.h"
-#include "submodules.h"
+#include "bind/log_bridge.h"
 
 namespace probe {
 
@@ -64,17 +66,28 @@ struct Wide {
 namespace zol::py {
 
 template <>
-struct BoundClass<probe::Probe> : BoundAs<ClassId::kToolkitProbe, "Probe"> {};
+struct BoundClass<probe::Probe> : BoundAs<"Probe"> {};
 
 template <>
-struct BoundClass<probe::ProbeKind> : BoundAs<ClassId::kToolkitProbeKind, "ProbeKind"> {};
+struct BoundClass<probe::ProbeKind> : BoundAs<"ProbeKind"> {};
 
 template <>
-struct BoundClass<probe::Ledger>
-    : BoundAs<ClassId::kToolkitProbeLedger, "Ledger", Placement::kBoxed> {};
+struct BoundClass<probe::Ledger> : BoundAs<"Ledger", Placement::kBoxed> {};
 
 template <>
-struct BoundClass<probe::Wide> : BoundAs<ClassId::kToolkitProbeWide, "Wide"> {};
+struct BoundClass<probe::Wide> : BoundAs<"Wide"> {};
+
+// The probe's own exception, for the core's errors.
+struct ProbeError {
+  static constexpr const char* kDottedName = "_zol_toolkit_probe.ProbeError";
+};
+
+template <>
+struct ErrorMapping<zol::Error> {
+  [[noreturn]] static void raise(const zol::Error& error) {
+    zol::py::raise(exception_type<ProbeError>(), error.message());
+  }
+};
 
 static_assert(Layout<probe::Ledger>::kBoxed && !Layout<probe::Probe>::kBoxed);
 static_assert(alignof(Layout<probe::Wide>::Object) == 16);
@@ -167,9 +180,10 @@ PyModuleDef g_probe_def = {PyModuleDef_HEAD_INIT, "_zol_toolkit_probe", nullptr,
 
 PyObject* init() {
   using namespace zol::py;
-  create_exception_types();
+  create_internal_error_type("_zol_toolkit_probe");
+  create_exception_types<ProbeError>();
   Module module(check(Ref::steal(PyModule_Create(&g_probe_def))), "_zol_toolkit_probe");
-  install_log_bridge();
+  install_log_bridge("_zol_toolkit_probe");
   ClassBuilder<probe::Probe>("A record with every protocol switched on.")
       .constructor<&make, "count", "label", "maybe">()
       .property(member_rw<"count", &Probe::count>())
@@ -204,6 +218,7 @@ PyObject* init() {
       .property(member_rw<"value", &Wide::value>())
       .repr()
       .add_to(module);
+  module.add_exception<ProbeError>();
   module.add_function(function<"total_of", &total_of, "ledger">());
   module.add_function(function<"size_of", &size_of, "ledger">());
   module.add_function(function<"copied_size", &copied_size, "ledger">());
