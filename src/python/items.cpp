@@ -60,11 +60,6 @@ Ref new_encoded_bytes(const abi::TokenTree& tree) {
   return out;
 }
 
-Ref decoded_item(zol::Result<items::Item> item) {
-  if (!item) raise_error(item.error());
-  return make_instance<items::Item>(std::move(*item));
-}
-
 }  // namespace item_surface_detail
 
 namespace {
@@ -114,9 +109,8 @@ Annotated<"bytes"> item_encoded_value(const items::Item& self) {
   return {item_surface_detail::new_encoded_bytes(tree)};
 }
 
-Annotated<"Item"> item_decode(ItemKind kind, BytesView abi_encoded_value) {
-  return {item_surface_detail::decoded_item(
-      items::abi_decode_value_into_item(kind, abi_encoded_value.data))};
+zol::Result<items::Item> item_decode(ItemKind kind, BytesView abi_encoded_value) {
+  return items::abi_decode_value_into_item(kind, abi_encoded_value.data);
 }
 
 Ref item_decode_key(ItemKind kind, H256 encoded_key) {

@@ -236,6 +236,16 @@ def test_record_arguments_are_borrowed_for_the_call():
     assert probe.total_of(ledger) == 4
 
 
+def test_results_move_into_their_new_object():
+    # A record a function returns by value, alone or inside a result that may
+    # hold an error, is handed over, not copied; a deep copy copies once.
+    assert probe.Counted.fresh().copies == 0
+    assert probe.Counted.fresh_or_error(False).copies == 0
+    assert copy.deepcopy(probe.Counted.fresh()).copies == 1
+    with pytest.raises(probe.ProbeError, match="^no record$"):
+        probe.Counted.fresh_or_error(True)
+
+
 def test_boxed_records_copy_deeply():
     ledger = probe.Ledger()
     ledger.credit("a", 1)

@@ -4,6 +4,8 @@
 //   static constexpr const char* kTypeName;           // for messages
 //   static Converted<T> from_py(PyObject* obj);       // borrowed obj
 //   static Ref to_py(const T& value);                 // new reference
+// and, where a result can be handed over instead of copied (a bound record,
+// which may not be copyable at all), static Ref to_py(T&& value).
 // from_py sets no Python error: it returns the value or a ConvertError
 // naming the exception type and a short message; only the argument parser
 // (args.h) raises it, prefixing TypeErrors with "argument 'name': ". to_py
@@ -65,9 +67,10 @@ struct Converter;
 // indicator, as converters set no error) into a ConvertError.
 [[gnu::cold]] ConvertError pending_failure();
 
+// to_py converts a value, or hands over an rvalue where its converter can.
 template <class T>
-Ref to_py(const T& value) {
-  return Converter<std::remove_cvref_t<T>>::to_py(value);
+Ref to_py(T&& value) {
+  return Converter<std::remove_cvref_t<T>>::to_py(std::forward<T>(value));
 }
 
 // --- bool: only True and False --------------------------------------------
@@ -313,9 +316,16 @@ struct Converter<std::expected<T, E>> {
     if constexpr (std::is_void_v<T>) return none();
     else return zol::py::to_py(*result);
   }
+  static Ref to_py(std::expected<T, E>&& result) {
+    if (!result) ErrorMapping<E>::raise(result.error());
+    if constexpr (std::is_void_v<T>) return none();
+    else return zol::py::to_py(std::move(*result));
+  }
 };
 
 // --- bound records by value: a copy of the instance's record ---------------
+// A result handed over as an rvalue moves into the new instance, so a record
+// that cannot be copied (the tree) leaves the same way as any other.
 template <Bound T>
 struct Converter<T> {
   static constexpr const char* kTypeName = BoundClass<T>::kName;
@@ -326,6 +336,7 @@ struct Converter<T> {
     return value_of<T>(obj);
   }
   static Ref to_py(const T& value) { return make_instance<T>(value); }
+  static Ref to_py(T&& value) { return make_instance<T>(std::move(value)); }
 };
 
 // --- bound records by reference: the instance itself, borrowed for the call -

@@ -61,6 +61,21 @@ struct Wide {
   friend bool operator==(const Wide&, const Wide&) = default;
 };
 
+// A record that counts the copies behind it, to tell a result that moves
+// into its new object from one that is copied there.
+struct Counted {
+  std::uint32_t copies = 0;
+
+  Counted() = default;
+  Counted(const Counted& other) : copies(other.copies + 1) {}
+  Counted(Counted&&) noexcept = default;
+  Counted& operator=(const Counted& other) {
+    copies = other.copies + 1;
+    return *this;
+  }
+  Counted& operator=(Counted&&) noexcept = default;
+};
+
 }  // namespace probe
 
 namespace zol::py {
@@ -76,6 +91,9 @@ struct BoundClass<probe::Ledger> : BoundAs<"Ledger", Placement::kBoxed> {};
 
 template <>
 struct BoundClass<probe::Wide> : BoundAs<"Wide"> {};
+
+template <>
+struct BoundClass<probe::Counted> : BoundAs<"Counted"> {};
 
 // The probe's own exception, for the core's errors.
 struct ProbeError {
@@ -94,6 +112,7 @@ static_assert(alignof(Layout<probe::Wide>::Object) == 16);
 
 namespace {
 
+using probe::Counted;
 using probe::Ledger;
 using probe::Probe;
 using probe::ProbeKind;
@@ -123,6 +142,12 @@ std::size_t size_of(const Ledger& ledger) { return ledger.entries.size(); }
 std::size_t copied_size(Ledger ledger) { return ledger.entries.size(); }
 
 Wide make_wide(zol::Int128 value) { return {value}; }
+
+Counted fresh() { return {}; }
+zol::Result<Counted> fresh_or_error(bool fail) {
+  if (fail) return std::unexpected(zol::Error::other("no record"));
+  return Counted{};
+}
 
 // Calls `fn` while holding a shared borrow of the receiver.
 Ref call_while_reading(const Probe&, PyObject* fn) {
@@ -217,6 +242,12 @@ PyObject* init() {
       .constructor<&make_wide, "value">()
       .property(member_rw<"value", &Wide::value>())
       .repr()
+      .add_to(module);
+  ClassBuilder<probe::Counted>("A record that counts the copies behind it.")
+      .def(static_method<"fresh", &fresh>())
+      .def(static_method<"fresh_or_error", &fresh_or_error, "fail">())
+      .property(member<"copies", &Counted::copies>())
+      .deep_copy()
       .add_to(module);
   module.add_exception<ProbeError>();
   module.add_function(function<"total_of", &total_of, "ledger">());
