@@ -305,6 +305,14 @@ def test_internal_errors_derive_from_base_exception_and_leave_the_interpreter_us
     assert Probe(2, "b").count == 2
 
 
+def test_a_class_is_registered_once():
+    # A second type would leave the instances of the first failing every
+    # conversion to their own record.
+    with pytest.raises(internal_error_type(), match="^class registered twice$"):
+        probe.register_wide_again()
+    assert probe.Wide(3).value == 3
+
+
 def test_bad_alloc_becomes_memory_error():
     with pytest.raises(MemoryError):
         Probe(1, "a").out_of_memory()

@@ -12,6 +12,9 @@ PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*) noexcept {
 
 PyTypeObject* create_type(ClassStorage* storage, const char* name, std::size_t basic_size,
                           Module& module, PyTypeObject*& slot) {
+  // A second type for the same record would leave instances of the first
+  // failing every conversion to it.
+  if (slot != nullptr) raise_internal("class registered twice");
   if (!storage->methods.empty()) {
     storage->methods.push_back({nullptr, nullptr, 0, nullptr});
     storage->slots.push_back({Py_tp_methods, storage->methods.data()});

@@ -47,7 +47,7 @@ struct ClassStorage {
 PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*) noexcept;
 
 // create_type makes the type, sets __module__, stores it in `slot` (the
-// class's TypeSlot) and registers it in `module`.
+// class's TypeSlot, which must still be empty) and registers it in `module`.
 // Returns the type (borrowed from the slot).
 PyTypeObject* create_type(ClassStorage* storage, const char* name, std::size_t basic_size,
                           Module& module, PyTypeObject*& slot);
@@ -228,8 +228,8 @@ class ClassBuilder {
     return *this;
   }
 
-  // add_to creates the type and registers it in `module`. Returns the type
-  // (borrowed from the registry).
+  // add_to creates the type and registers it in `module`; a class is
+  // registered once. Returns the type (borrowed from the registry).
   PyTypeObject* add_to(Module& module) {
     if (!has_constructor_) slot(Py_tp_new, reinterpret_cast<void*>(&detail::no_constructor));
     if (typed_signatures_enabled())

@@ -168,6 +168,12 @@ void internal(const Probe&) { zol::internal_check(false, "probe invariant"); }
 void out_of_memory(const Probe&) { throw std::bad_alloc(); }
 void foreign_exception(const Probe&) { throw std::runtime_error("foreign failure"); }
 
+// Registers Wide a second time, in a module of its own.
+void register_wide_again() {
+  Module again("again", "again");
+  ClassBuilder<Wide>().add_to(again);
+}
+
 void emit_debug(std::string text) { zol::log::debug("probe event: ", text, " #", 42); }
 
 std::array<std::uint8_t, 32> keccak256(BytesView data) { return zol::keccak256(data.data); }
@@ -254,6 +260,7 @@ PyObject* init() {
   module.add_function(function<"size_of", &size_of, "ledger">());
   module.add_function(function<"copied_size", &copied_size, "ledger">());
   module.add_function(function<"emit_debug", &emit_debug, "text">());
+  module.add_function(function<"register_wide_again", &register_wide_again>());
   module.add_function(function<"join", &join, "a", "b">());
   module.add_function(function<"join_shown", &join, "a", "b">(shown<"(a, b)">));
   module.add_function(function<"json_round_trip", &json_round_trip, "ob">());
