@@ -22,8 +22,8 @@ else:
         reason="the toolkit's test module is not installed (build with ZOL_BUILD_TOOLKIT_PROBE=ON)")
 
 Probe, ProbeKind = probe.Probe, probe.ProbeKind
-# The test module names its logger, like its exceptions, after itself.
-LOGGER = "_zol_toolkit_probe"
+# The test module names its exceptions and its logger after itself.
+PROBE_NAME = "_zol_toolkit_probe"
 
 
 def internal_error_type():
@@ -288,14 +288,14 @@ def test_core_errors_become_the_exception_their_mapping_names():
     with pytest.raises(probe.ProbeError) as info:
         Probe(1, "a").core_error("x")
     assert type(info.value) is probe.ProbeError
-    assert (probe.ProbeError.__module__, probe.ProbeError.__name__) == ("_zol_toolkit_probe", "ProbeError")
+    assert (probe.ProbeError.__module__, probe.ProbeError.__name__) == (PROBE_NAME, "ProbeError")
     assert probe.ProbeError.__bases__ == (Exception,) and probe.ProbeError.__doc__ is None
     assert str(info.value) == "x"
 
 
 def test_internal_errors_derive_from_base_exception_and_leave_the_interpreter_usable():
     internal = internal_error_type()
-    assert (internal.__module__, internal.__name__) == ("_zol_toolkit_probe", "InternalError")
+    assert (internal.__module__, internal.__name__) == (PROBE_NAME, "InternalError")
     assert internal.__bases__ == (BaseException,)
     assert not issubclass(internal, Exception)
     with pytest.raises(internal, match="probe invariant"):
@@ -387,18 +387,18 @@ def test_siphash13_matches_the_interpreter_with_a_zero_seed():
 # --- diagnostics -------------------------------------------------------------
 
 def test_debug_events_reach_python_logging(caplog):
-    with caplog.at_level(logging.DEBUG, logger=LOGGER):
+    with caplog.at_level(logging.DEBUG, logger=PROBE_NAME):
         probe.emit_debug("100% done")
     assert [(r.name, r.levelno, r.getMessage()) for r in caplog.records] == [
-        (LOGGER, logging.DEBUG, "probe event: 100% done #42")
+        (PROBE_NAME, logging.DEBUG, "probe event: 100% done #42")
     ]
 
 
 def test_level_changes_take_effect_at_once(caplog):
-    logger, root = logging.getLogger(LOGGER), logging.getLogger()
+    logger, root = logging.getLogger(PROBE_NAME), logging.getLogger()
     root_level = root.level
     try:
-        with caplog.at_level(logging.DEBUG, logger=LOGGER):
+        with caplog.at_level(logging.DEBUG, logger=PROBE_NAME):
             logger.setLevel(logging.INFO)
             probe.emit_debug("quiet")
             logger.setLevel(logging.DEBUG)
