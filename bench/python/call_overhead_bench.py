@@ -56,10 +56,11 @@ def main():
         row(f"borrowed, {entries:>7,} entries", best_ns("probe.size_of(ledger)", sized),
             "copied, same record", best_ns("probe.copied_size(ledger)", sized, copies))
 
-    logging.getLogger("zol_python").setLevel(logging.INFO)
+    # The test module forwards its events to a logger named after itself.
+    logging.getLogger(probe.__name__).setLevel(logging.INFO)
     plain_call = best_ns("probe.join('a')", env)
     disabled_event = best_ns("probe.emit_debug('a')", env)
-    print("diagnostic event with the zol_python logger at INFO (debug disabled)")
+    print("diagnostic event with the test module's logger at INFO (debug disabled)")
     row("call with one disabled event", disabled_event, "same-shape call, no event", plain_call)
     print(f"{'':34s} cost of the disabled event itself: {disabled_event - plain_call:5.1f} ns")
 

@@ -8,6 +8,7 @@
 #include "bind/class_builder.h"
 #include "bind/json.h"
 #include "decimal.h"
+#include "exceptions.h"
 #include "submodules.h"
 
 namespace zol::py {

@@ -7,7 +7,6 @@
 namespace zol::py {
 
 template <>
-struct BoundClass<accounting::MarkPriceMetadata>
-    : BoundAs<ClassId::kMarkPriceMetadata, "MarkPriceMetadata"> {};
+struct BoundClass<accounting::MarkPriceMetadata> : BoundAs<"MarkPriceMetadata"> {};
 
 }  // namespace zol::py

@@ -10,6 +10,7 @@
 #include <Python.h>
 
 #include "bind/convert.h"
+#include "exceptions.h"
 #include "keys/strategy_id_hash.h"
 #include "primitives/byte_values.h"
 

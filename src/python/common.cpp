@@ -11,6 +11,7 @@
 #include "bind/json.h"
 #include "byte_values.h"
 #include "context/token_addresses.h"
+#include "exceptions.h"
 #include "primitives/hash_input.h"
 #include "specs.h"
 #include "submodules.h"
@@ -112,7 +113,7 @@ void register_common(Module& module) {
       .property(member<"chain_id", &context::ApplicationContext::chain_id>())
       .add_to(module);
 
-  module.add_exception("ZolCommonError", ExceptionId::kZolCommon);
+  module.add_exception<ZolCommonError>();
 }
 
 }  // namespace zol::py

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "bind/class_builder.h"
+#include "exceptions.h"
 #include "submodules.h"
 
 namespace zol::py {
@@ -137,7 +138,7 @@ void register_decimal(Module& module) {
       .unary_operator<Py_nb_int, &to_int>()
       .unary_operator<Py_nb_float, &to_float>()
       .add_to(module);
-  module.add_exception("DecimalError", ExceptionId::kDecimal);
+  module.add_exception<DecimalError>();
 }
 
 }  // namespace zol::py

@@ -26,7 +26,7 @@ struct PyDecimal {
 };
 
 template <>
-struct BoundClass<PyDecimal> : BoundAs<ClassId::kDecimal, "Decimal"> {};
+struct BoundClass<PyDecimal> : BoundAs<"Decimal"> {};
 
 inline bool is_decimal(PyObject* obj) { return is_instance<PyDecimal>(obj); }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/int128.h"
+#include "exceptions.h"
 
 namespace zol::py {
 
@@ -78,16 +79,17 @@ std::expected<Decimal, Failure> decimal_from_python(PyObject* obj) {
 }
 
 void ErrorMapping<zol::decimal::DecimalError>::raise(const zol::decimal::DecimalError& error) {
-  zol::py::raise(ExceptionId::kDecimal, error.message());
+  zol::py::raise(exception_type<DecimalError>(), error.message());
 }
 
 Converted<Decimal> decimal_conversion(PyObject* obj) {
   auto value = decimal_from_python(obj);
   if (value) return *value;
   if (value.error().internal)
-    return std::unexpected(module_failure(ExceptionId::kInternal, kIntegerTooLarge));
+    return std::unexpected(module_failure(internal_error_type(), kIntegerTooLarge));
   const zol::decimal::DecimalError error{value.error().kind};
-  return std::unexpected(module_failure(ExceptionId::kDecimal, std::string(error.message())));
+  return std::unexpected(
+      module_failure(exception_type<DecimalError>(), std::string(error.message())));
 }
 
 Converted<DecimalOperand> Converter<DecimalOperand>::from_py(PyObject* obj) {
@@ -101,7 +103,7 @@ Converted<Decimal> Converter<Decimal>::from_py(PyObject* obj) {
   auto value = decimal_from_python(obj);
   if (value) return *value;
   if (value.error().internal)
-    return std::unexpected(module_failure(ExceptionId::kInternal, kIntegerTooLarge));
+    return std::unexpected(module_failure(internal_error_type(), kIntegerTooLarge));
   const zol::decimal::DecimalError error{value.error().kind};
   return std::unexpected(ConvertError{PyExc_TypeError, std::string(error.message())});
 }

@@ -3,6 +3,7 @@
 
 #include "bind/class_builder.h"
 #include "decimal.h"
+#include "exceptions.h"
 #include "submodules.h"
 
 namespace zol::py {

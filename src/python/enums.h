@@ -11,19 +11,18 @@
 namespace zol::py {
 
 template <>
-struct BoundClass<primitives::OrderSide> : BoundAs<ClassId::kOrderSide, "OrderSide"> {};
+struct BoundClass<primitives::OrderSide> : BoundAs<"OrderSide"> {};
 
 template <>
-struct BoundClass<requests::OrderType> : BoundAs<ClassId::kOrderType, "OrderType"> {};
+struct BoundClass<requests::OrderType> : BoundAs<"OrderType"> {};
 
 template <>
-struct BoundClass<accounting::PositionSide> : BoundAs<ClassId::kPositionSide, "PositionSide"> {};
+struct BoundClass<accounting::PositionSide> : BoundAs<"PositionSide"> {};
 
 template <>
-struct BoundClass<accounting::TradeSide> : BoundAs<ClassId::kTradeSide, "TradeSide"> {};
+struct BoundClass<accounting::TradeSide> : BoundAs<"TradeSide"> {};
 
 template <>
-struct BoundClass<accounting::PriceDirection>
-    : BoundAs<ClassId::kPriceDirection, "PriceDirection"> {};
+struct BoundClass<accounting::PriceDirection> : BoundAs<"PriceDirection"> {};
 
 }  // namespace zol::py

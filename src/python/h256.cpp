@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "bind/class_builder.h"
+#include "exceptions.h"
 #include "submodules.h"
 
 namespace zol::py {
@@ -13,7 +14,7 @@ using zol::H256;
 
 H256 from_bytes(BytesView b) {
   if (b.data.size() != 32)
-    raise(ExceptionId::kH256, "Invalid length for H256: could not convert slice to array");
+    raise(exception_type<H256Error>(), "Invalid length for H256: could not convert slice to array");
   return H256::from_span_unchecked(b.data);  // length checked above
 }
 
@@ -47,7 +48,7 @@ void register_h256(Module& module) {
       .str<&zol::to_hex>()
       .structural_eq()
       .add_to(module);
-  module.add_exception("H256Error", ExceptionId::kH256);
+  module.add_exception<H256Error>();
 }
 
 }  // namespace zol::py

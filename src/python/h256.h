@@ -8,6 +8,6 @@
 namespace zol::py {
 
 template <>
-struct BoundClass<zol::H256> : BoundAs<ClassId::kH256, "H256"> {};
+struct BoundClass<zol::H256> : BoundAs<"H256"> {};
 
 }  // namespace zol::py

@@ -9,6 +9,7 @@
 #include "decimal.h"
 #include "eip712/domain.h"
 #include "enums.h"
+#include "exceptions.h"
 #include "product_symbol.h"
 #include "requests/intent_eip712.h"
 #include "requests/intent_json.h"

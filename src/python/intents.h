@@ -7,25 +7,20 @@
 namespace zol::py {
 
 template <>
-struct BoundClass<requests::OrderIntent> : BoundAs<ClassId::kOrderIntent, "OrderIntent"> {};
+struct BoundClass<requests::OrderIntent> : BoundAs<"OrderIntent"> {};
 template <>
-struct BoundClass<requests::CancelOrderIntent>
-    : BoundAs<ClassId::kCancelOrderIntent, "CancelOrderIntent"> {};
+struct BoundClass<requests::CancelOrderIntent> : BoundAs<"CancelOrderIntent"> {};
 template <>
-struct BoundClass<requests::CancelAllIntent>
-    : BoundAs<ClassId::kCancelAllIntent, "CancelAllIntent"> {};
+struct BoundClass<requests::CancelAllIntent> : BoundAs<"CancelAllIntent"> {};
 // ProfileUpdateIntent exposes the record ProfileUpdate.
 template <>
-struct BoundClass<requests::ProfileUpdate>
-    : BoundAs<ClassId::kProfileUpdateIntent, "ProfileUpdateIntent"> {};
+struct BoundClass<requests::ProfileUpdate> : BoundAs<"ProfileUpdateIntent"> {};
 template <>
-struct BoundClass<requests::WithdrawIntent>
-    : BoundAs<ClassId::kWithdrawIntent, "WithdrawIntent"> {};
+struct BoundClass<requests::WithdrawIntent> : BoundAs<"WithdrawIntent"> {};
 template <>
-struct BoundClass<requests::WithdrawZOLIntent>
-    : BoundAs<ClassId::kWithdrawZOLIntent, "WithdrawZOLIntent"> {};
+struct BoundClass<requests::WithdrawZOLIntent> : BoundAs<"WithdrawZOLIntent"> {};
 template <>
 struct BoundClass<requests::InsuranceFundWithdrawIntent>
-    : BoundAs<ClassId::kInsuranceFundWithdrawIntent, "InsuranceFundWithdrawIntent"> {};
+    : BoundAs<"InsuranceFundWithdrawIntent"> {};
 
 }  // namespace zol::py

@@ -20,6 +20,7 @@
 #include "abi/encode.h"
 #include "bind/class_builder.h"
 #include "bind/convert.h"
+#include "exceptions.h"
 #include "items.h"
 #include "items/leaf_codec.h"
 
@@ -53,14 +54,10 @@ Annotated<"bytes"> abi_encoded_value(const R& self) {
   return {new_encoded_bytes(tree)};
 }
 
-// decoded_item returns a new Item instance that takes over the decoded
-// item (nothing is copied), or raises its error.
-Ref decoded_item(zol::Result<items::Item> item);
-
+// The decoded item moves into the new Item instance; nothing is copied.
 template <class R>
-Annotated<"Item"> abi_decode_value_into_item(BytesView abi_encoded_value) {
-  return {decoded_item(
-      items::abi_decode_value_into_item(items::kKindOf<R>, abi_encoded_value.data))};
+zol::Result<items::Item> abi_decode_value_into_item(BytesView abi_encoded_value) {
+  return items::abi_decode_value_into_item(items::kKindOf<R>, abi_encoded_value.data);
 }
 
 }  // namespace item_surface_detail

@@ -9,6 +9,7 @@
 #include "byte_values.h"
 #include "decimal.h"
 #include "enums.h"
+#include "exceptions.h"
 #include "h256.h"
 #include "item_surface.h"
 #include "items/leaf_codec.h"
@@ -57,11 +58,6 @@ Ref new_encoded_bytes(const abi::TokenTree& tree) {
   Ref out = check(Ref::steal(PyBytes_FromStringAndSize(nullptr, Py_ssize_t(size))));
   abi::encode_into(root, {reinterpret_cast<std::uint8_t*>(PyBytes_AS_STRING(out.get())), size});
   return out;
-}
-
-Ref decoded_item(zol::Result<items::Item> item) {
-  if (!item) raise_error(item.error());
-  return make_instance<items::Item>(std::move(*item));
 }
 
 }  // namespace item_surface_detail
@@ -113,9 +109,8 @@ Annotated<"bytes"> item_encoded_value(const items::Item& self) {
   return {item_surface_detail::new_encoded_bytes(tree)};
 }
 
-Annotated<"Item"> item_decode(ItemKind kind, BytesView abi_encoded_value) {
-  return {item_surface_detail::decoded_item(
-      items::abi_decode_value_into_item(kind, abi_encoded_value.data))};
+zol::Result<items::Item> item_decode(ItemKind kind, BytesView abi_encoded_value) {
+  return items::abi_decode_value_into_item(kind, abi_encoded_value.data);
 }
 
 Ref item_decode_key(ItemKind kind, H256 encoded_key) {

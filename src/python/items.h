@@ -12,21 +12,21 @@
 namespace zol::py {
 
 template <>
-struct BoundClass<items::ItemKind> : BoundAs<ClassId::kItemKind, "ItemKind"> {};
+struct BoundClass<items::ItemKind> : BoundAs<"ItemKind"> {};
 template <>
-struct BoundClass<items::Item> : BoundAs<ClassId::kItem, "Item"> {};
+struct BoundClass<items::Item> : BoundAs<"Item"> {};
 template <>
-struct BoundClass<items::BookOrder> : BoundAs<ClassId::kBookOrder, "BookOrder"> {};
+struct BoundClass<items::BookOrder> : BoundAs<"BookOrder"> {};
 template <>
-struct BoundClass<items::Stats> : BoundAs<ClassId::kStats, "Stats"> {};
+struct BoundClass<items::Stats> : BoundAs<"Stats"> {};
 template <>
-struct BoundClass<items::Signer> : BoundAs<ClassId::kSigner, "Signer"> {};
+struct BoundClass<items::Signer> : BoundAs<"Signer"> {};
 template <>
-struct BoundClass<items::Specs> : BoundAs<ClassId::kSpecs, "Specs"> {};
+struct BoundClass<items::Specs> : BoundAs<"Specs"> {};
 template <>
-struct BoundClass<items::TradableProduct> : BoundAs<ClassId::kTradableProduct, "TradableProduct"> {};
+struct BoundClass<items::TradableProduct> : BoundAs<"TradableProduct"> {};
 template <>
-struct BoundClass<items::EpochMetadata> : BoundAs<ClassId::kEpochMetadata, "EpochMetadata"> {};
+struct BoundClass<items::EpochMetadata> : BoundAs<"EpochMetadata"> {};
 
 // next_book_ordinals: from a dict whose keys convert to product symbols (a
 // ProductSymbol or a str) and whose values are ints in 0..2^64-1; to a new

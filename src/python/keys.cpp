@@ -3,6 +3,7 @@
 
 #include "bind/class_builder.h"
 #include "byte_values.h"
+#include "exceptions.h"
 #include "product_symbol.h"
 #include "specs.h"
 #include "h256.h"

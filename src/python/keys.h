@@ -7,24 +7,24 @@
 namespace zol::py {
 
 template <>
-struct BoundClass<keys::TraderKey> : BoundAs<ClassId::kTraderKey, "TraderKey"> {};
+struct BoundClass<keys::TraderKey> : BoundAs<"TraderKey"> {};
 template <>
-struct BoundClass<keys::StrategyKey> : BoundAs<ClassId::kStrategyKey, "StrategyKey"> {};
+struct BoundClass<keys::StrategyKey> : BoundAs<"StrategyKey"> {};
 template <>
-struct BoundClass<keys::PositionKey> : BoundAs<ClassId::kPositionKey, "PositionKey"> {};
+struct BoundClass<keys::PositionKey> : BoundAs<"PositionKey"> {};
 template <>
-struct BoundClass<keys::BookOrderKey> : BoundAs<ClassId::kBookOrderKey, "BookOrderKey"> {};
+struct BoundClass<keys::BookOrderKey> : BoundAs<"BookOrderKey"> {};
 template <>
-struct BoundClass<keys::PriceKey> : BoundAs<ClassId::kPriceKey, "PriceKey"> {};
+struct BoundClass<keys::PriceKey> : BoundAs<"PriceKey"> {};
 template <>
-struct BoundClass<keys::InsuranceFundKey> : BoundAs<ClassId::kInsuranceFundKey, "InsuranceFundKey"> {};
+struct BoundClass<keys::InsuranceFundKey> : BoundAs<"InsuranceFundKey"> {};
 template <>
-struct BoundClass<keys::StatsKey> : BoundAs<ClassId::kStatsKey, "StatsKey"> {};
+struct BoundClass<keys::StatsKey> : BoundAs<"StatsKey"> {};
 template <>
-struct BoundClass<keys::SignerKey> : BoundAs<ClassId::kSignerKey, "SignerKey"> {};
+struct BoundClass<keys::SignerKey> : BoundAs<"SignerKey"> {};
 template <>
-struct BoundClass<keys::InsuranceFundContributionKey> : BoundAs<ClassId::kInsuranceFundContributionKey, "InsuranceFundContributionKey"> {};
+struct BoundClass<keys::InsuranceFundContributionKey> : BoundAs<"InsuranceFundContributionKey"> {};
 template <>
-struct BoundClass<keys::EpochMetadataKey> : BoundAs<ClassId::kEpochMetadataKey, "EpochMetadataKey"> {};
+struct BoundClass<keys::EpochMetadataKey> : BoundAs<"EpochMetadataKey"> {};
 
 }  // namespace zol::py

@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "bind/errors.h"
+#include "bind/log_bridge.h"
 #include "bind/module.h"
+#include "exceptions.h"
 #include "submodules.h"
 
 namespace zol::py {
@@ -77,9 +79,10 @@ void enter_in_sys_modules(PyObject* top, std::string_view dotted) {
 }
 
 PyObject* init_module() {
-  create_exception_types();
+  create_internal_error_type("zol_python");
+  create_exception_types<ZolCommonError, DecimalError, H256Error>();
   Module top(check(Ref::steal(PyModule_Create(&g_module_def))), "zol_python");
-  install_log_bridge();
+  install_log_bridge("zol_python");
   import_datetime();
 
   // Each top-level submodule is added, then entered in sys.modules with all

@@ -7,7 +7,6 @@
 namespace zol::py {
 
 template <>
-struct BoundClass<context::ApplicationContext>
-    : BoundAs<ClassId::kOperatorContext, "OperatorContext"> {};
+struct BoundClass<context::ApplicationContext> : BoundAs<"OperatorContext"> {};
 
 }  // namespace zol::py

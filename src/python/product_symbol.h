@@ -9,7 +9,7 @@
 namespace zol::py {
 
 template <>
-struct BoundClass<primitives::ProductSymbol> : BoundAs<ClassId::kProductSymbol, "ProductSymbol"> {};
+struct BoundClass<primitives::ProductSymbol> : BoundAs<"ProductSymbol"> {};
 
 // A product symbol given as a ProductSymbol instance (whose text is parsed
 // again) or as a str; parse failures raise ZolCommonError.

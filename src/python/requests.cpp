@@ -13,6 +13,7 @@
 #include "bind/json.h"
 #include "byte_values.h"
 #include "decimal.h"
+#include "exceptions.h"
 #include "list_of.h"
 #include "product_symbol.h"
 #include "requests/request_envelope.h"

@@ -9,24 +9,20 @@ namespace zol::py {
 
 // AdvanceTime exposes the stamped time value record.
 template <>
-struct BoundClass<primitives::StampedTimeValue> : BoundAs<ClassId::kAdvanceTime, "AdvanceTime"> {};
+struct BoundClass<primitives::StampedTimeValue> : BoundAs<"AdvanceTime"> {};
 template <>
-struct BoundClass<requests::AdvanceEpoch> : BoundAs<ClassId::kAdvanceEpoch, "AdvanceEpoch"> {};
+struct BoundClass<requests::AdvanceEpoch> : BoundAs<"AdvanceEpoch"> {};
 template <>
-struct BoundClass<requests::AdvanceSettlementEpoch>
-    : BoundAs<ClassId::kAdvanceSettlementEpoch, "AdvanceSettlementEpoch"> {};
+struct BoundClass<requests::AdvanceSettlementEpoch> : BoundAs<"AdvanceSettlementEpoch"> {};
 template <>
-struct BoundClass<requests::Block> : BoundAs<ClassId::kBlock, "Block"> {};
+struct BoundClass<requests::Block> : BoundAs<"Block"> {};
 template <>
-struct BoundClass<requests::IndexPrice> : BoundAs<ClassId::kIndexPrice, "IndexPrice"> {};
+struct BoundClass<requests::IndexPrice> : BoundAs<"IndexPrice"> {};
 template <>
-struct BoundClass<requests::MintPriceCheckpoint>
-    : BoundAs<ClassId::kMintPriceCheckpoint, "MintPriceCheckpoint"> {};
+struct BoundClass<requests::MintPriceCheckpoint> : BoundAs<"MintPriceCheckpoint"> {};
 template <>
-struct BoundClass<requests::UpdateProductListings>
-    : BoundAs<ClassId::kUpdateProductListings, "UpdateProductListings"> {};
+struct BoundClass<requests::UpdateProductListings> : BoundAs<"UpdateProductListings"> {};
 template <>
-struct BoundClass<requests::SettlementAction>
-    : BoundAs<ClassId::kSettlementAction, "SettlementAction"> {};
+struct BoundClass<requests::SettlementAction> : BoundAs<"SettlementAction"> {};
 
 }  // namespace zol::py

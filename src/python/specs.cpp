@@ -7,6 +7,7 @@
 
 #include "bind/class_builder.h"
 #include "decimal.h"
+#include "exceptions.h"
 #include "submodules.h"
 
 namespace zol::py {
@@ -90,7 +91,7 @@ auto extract_field(KeywordArgs kwds, const char* name) {
   if (converted) return std::move(*converted);
   // An integer beyond the decimal's mantissa is a broken invariant of the
   // conversion, not a wrong field: it passes as the internal error it is.
-  if (converted.error().type == exception_type(ExceptionId::kInternal))
+  if (converted.error().type == internal_error_type())
     raise_conversion_failure(converted.error());
   raise_common(std::string("Unexpected type for `") + name +
                "` field: " + failure_description(converted.error()));

@@ -32,28 +32,23 @@
 namespace zol::py {
 
 template <>
-struct BoundClass<specs::SpecsKind> : BoundAs<ClassId::kSpecsKind, "SpecsKind"> {};
+struct BoundClass<specs::SpecsKind> : BoundAs<"SpecsKind"> {};
 template <>
-struct BoundClass<specs::ProductSpecs> : BoundAs<ClassId::kProductSpecs, "ProductSpecs"> {};
+struct BoundClass<specs::ProductSpecs> : BoundAs<"ProductSpecs"> {};
 template <>
-struct BoundClass<specs::SingleNamePerpetual>
-    : BoundAs<ClassId::kSingleNamePerpetual, "SingleNamePerpetual"> {};
+struct BoundClass<specs::SingleNamePerpetual> : BoundAs<"SingleNamePerpetual"> {};
 template <>
-struct BoundClass<specs::IndexFundPerpetual>
-    : BoundAs<ClassId::kIndexFundPerpetual, "IndexFundPerpetual"> {};
+struct BoundClass<specs::IndexFundPerpetual> : BoundAs<"IndexFundPerpetual"> {};
 template <>
-struct BoundClass<specs::QuarterlyExpiryFuture>
-    : BoundAs<ClassId::kQuarterlyExpiryFuture, "QuarterlyExpiryFuture"> {};
+struct BoundClass<specs::QuarterlyExpiryFuture> : BoundAs<"QuarterlyExpiryFuture"> {};
 template <>
-struct BoundClass<specs::Quarter> : BoundAs<ClassId::kQuarter, "Quarter"> {};
+struct BoundClass<specs::Quarter> : BoundAs<"Quarter"> {};
 template <>
-struct BoundClass<specs::TradableProductParameters>
-    : BoundAs<ClassId::kTradableProductParameters, "TradableProductParameters"> {};
+struct BoundClass<specs::TradableProductParameters> : BoundAs<"TradableProductParameters"> {};
 template <>
-struct BoundClass<specs::SpecsKey> : BoundAs<ClassId::kSpecsKey, "SpecsKey"> {};
+struct BoundClass<specs::SpecsKey> : BoundAs<"SpecsKey"> {};
 template <>
-struct BoundClass<specs::TradableProductKey>
-    : BoundAs<ClassId::kTradableProductKey, "TradableProductKey"> {};
+struct BoundClass<specs::TradableProductKey> : BoundAs<"TradableProductKey"> {};
 
 template <>
 struct Converter<primitives::UnderlyingSymbol> {

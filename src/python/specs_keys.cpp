@@ -7,6 +7,7 @@
 
 #include "bind/class_builder.h"
 #include "bind/json.h"
+#include "exceptions.h"
 #include "h256.h"
 #include "product_symbol.h"
 #include "specs.h"

@@ -13,6 +13,7 @@
 #include "bind/class_builder.h"
 #include "decimal.h"
 #include "enums.h"
+#include "exceptions.h"
 #include "item_surface.h"
 #include "specs.h"
 #include "state_members.h"

@@ -22,21 +22,19 @@
 namespace zol::py {
 
 template <>
-struct BoundClass<accounting::Balance> : BoundAs<ClassId::kBalance, "Balance"> {};
+struct BoundClass<accounting::Balance> : BoundAs<"Balance"> {};
 template <>
-struct BoundClass<accounting::Trader> : BoundAs<ClassId::kTrader, "Trader"> {};
+struct BoundClass<accounting::Trader> : BoundAs<"Trader"> {};
 template <>
-struct BoundClass<accounting::Strategy> : BoundAs<ClassId::kStrategy, "Strategy"> {};
+struct BoundClass<accounting::Strategy> : BoundAs<"Strategy"> {};
 template <>
-struct BoundClass<accounting::Position> : BoundAs<ClassId::kPosition, "Position"> {};
+struct BoundClass<accounting::Position> : BoundAs<"Position"> {};
 template <>
-struct BoundClass<accounting::Price> : BoundAs<ClassId::kPrice, "Price"> {};
+struct BoundClass<accounting::Price> : BoundAs<"Price"> {};
 template <>
-struct BoundClass<accounting::InsuranceFund>
-    : BoundAs<ClassId::kInsuranceFund, "InsuranceFund"> {};
+struct BoundClass<accounting::InsuranceFund> : BoundAs<"InsuranceFund"> {};
 template <>
-struct BoundClass<accounting::InsuranceFundContribution>
-    : BoundAs<ClassId::kInsuranceFundContribution, "InsuranceFundContribution"> {};
+struct BoundClass<accounting::InsuranceFundContribution> : BoundAs<"InsuranceFundContribution"> {};
 
 template <>
 struct Converter<accounting::ReferralAddress> {

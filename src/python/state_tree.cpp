@@ -12,6 +12,7 @@
 
 #include "bind/class_builder.h"
 #include "decimal.h"
+#include "exceptions.h"
 #include "h256.h"
 #include "items.h"
 #include "keys.h"
@@ -28,7 +29,7 @@ void ErrorMapping<state::StateError>::raise(const state::StateError& error) {
   if (const auto* common = std::get_if<zol::Error>(&error)) raise_error(*common);
   const state::TreeFailure& failure = std::get<state::TreeFailure>(error);
   if (failure.step == state::TreeStep::kProofRead)
-    zol::py::raise(ExceptionId::kZolCommon, failure.message());
+    zol::py::raise(exception_type<ZolCommonError>(), failure.message());
   zol::py::raise(PyExc_ValueError, failure.message());
 }
 
@@ -110,20 +111,15 @@ Returned<smt::CompiledMerkleProof> merkle_proof(const StateTree& self, ListOf<H2
 }
 
 // The tree cannot be copied implicitly (its store copies every entry), so
-// the copy is made here and handed over as a new object.
-Annotated<"QuenteralSMT"> deep_copy_tree(const StateTree& self, DictArg /*memo*/) {
-  return {make_instance<StateTree>(self.deep_copy())};
-}
+// the copy is made here; the new tree moves into the new object.
+StateTree deep_copy_tree(const StateTree& self, DictArg /*memo*/) { return self.deep_copy(); }
 
-// The tree is handed over as a new object (it cannot be copied implicitly);
-// a failure discards the partly built tree inside the core.
-Annotated<"QuenteralSMT"> from_genesis(const accounting::Balance& insurance_fund_cap,
-                                       decimal::UnscaledI128 zol_fee_pool, GenesisSpecsArg specs,
-                                       specs::Instant current_time) {
-  zol::Result<StateTree> tree =
-      state::from_genesis(insurance_fund_cap, zol_fee_pool, specs.entries, current_time);
-  if (!tree) raise_error(tree.error());
-  return {make_instance<StateTree>(std::move(*tree))};
+// The new tree moves into the new object; a failure discards the partly
+// built tree inside the core.
+zol::Result<StateTree> from_genesis(const accounting::Balance& insurance_fund_cap,
+                                    decimal::UnscaledI128 zol_fee_pool, GenesisSpecsArg specs,
+                                    specs::Instant current_time) {
+  return state::from_genesis(insurance_fund_cap, zol_fee_pool, specs.entries, current_time);
 }
 
 // A view of the program; the object holding it outlives the conversion.

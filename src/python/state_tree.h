@@ -14,10 +14,9 @@ namespace zol::py {
 // The tree holds two maps: boxed, so the object is one pointer wide and the
 // tree never moves.
 template <>
-struct BoundClass<state::StateTree>
-    : BoundAs<ClassId::kQuenteralSMT, "QuenteralSMT", Placement::kBoxed> {};
+struct BoundClass<state::StateTree> : BoundAs<"QuenteralSMT", Placement::kBoxed> {};
 template <>
-struct BoundClass<smt::CompiledMerkleProof> : BoundAs<ClassId::kMerkleProof, "MerkleProof"> {};
+struct BoundClass<smt::CompiledMerkleProof> : BoundAs<"MerkleProof"> {};
 
 // A facade check's Error becomes ZolCommonError; a tree error carries its
 // step's prefix and is raised as ValueError, except when reading the values

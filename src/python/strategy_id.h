@@ -4,6 +4,7 @@
 
 #include "accounting/strategy_id.h"
 #include "bind/convert.h"
+#include "exceptions.h"
 
 namespace zol::py {
 

@@ -22,9 +22,4 @@ void register_common(Module& module);        // zol_python.common's own members,
 // conversions (instant.cpp); it runs before any class is registered.
 void import_datetime();
 
-// install_log_bridge forwards the core's diagnostic events to Python's
-// logging under the logger "zol_python", which it fetches now. Throws
-// PythonErrorSet when logging cannot be imported.
-void install_log_bridge();
-
 }  // namespace zol::py

@@ -7,6 +7,6 @@
 namespace zol::py {
 
 template <>
-struct BoundClass<primitives::TokenSymbol> : BoundAs<ClassId::kTokenSymbol, "TokenSymbol"> {};
+struct BoundClass<primitives::TokenSymbol> : BoundAs<"TokenSymbol"> {};
 
 }  // namespace zol::py

@@ -2,6 +2,7 @@
 #include "transactions.h"
 
 #include "bind/class_builder.h"
+#include "exceptions.h"
 #include "submodules.h"
 
 namespace zol::py {

@@ -7,13 +7,10 @@
 namespace zol::py {
 
 template <>
-struct BoundClass<items::StrategyUpdateKind>
-    : BoundAs<ClassId::kStrategyUpdateKind, "StrategyUpdateKind"> {};
+struct BoundClass<items::StrategyUpdateKind> : BoundAs<"StrategyUpdateKind"> {};
 template <>
-struct BoundClass<items::InsuranceFundUpdateKind>
-    : BoundAs<ClassId::kInsuranceFundUpdateKind, "InsuranceFundUpdateKind"> {};
+struct BoundClass<items::InsuranceFundUpdateKind> : BoundAs<"InsuranceFundUpdateKind"> {};
 template <>
-struct BoundClass<items::TraderUpdateKind>
-    : BoundAs<ClassId::kTraderUpdateKind, "TraderUpdateKind"> {};
+struct BoundClass<items::TraderUpdateKind> : BoundAs<"TraderUpdateKind"> {};
 
 }  // namespace zol::py

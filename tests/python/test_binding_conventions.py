@@ -2,6 +2,8 @@
 import copy
 import logging
 import os
+import pathlib
+import re
 import subprocess
 import sys
 
@@ -19,9 +21,9 @@ else:
         "_zol_toolkit_probe",
         reason="the toolkit's test module is not installed (build with ZOL_BUILD_TOOLKIT_PROBE=ON)")
 
-from zol_python.common import ZolCommonError  # noqa: E402
-
 Probe, ProbeKind = probe.Probe, probe.ProbeKind
+# The test module names its exceptions and its logger after itself.
+PROBE_NAME = "_zol_toolkit_probe"
 
 
 def internal_error_type():
@@ -234,6 +236,16 @@ def test_record_arguments_are_borrowed_for_the_call():
     assert probe.total_of(ledger) == 4
 
 
+def test_results_move_into_their_new_object():
+    # A record a function returns by value, alone or inside a result that may
+    # hold an error, is handed over, not copied; a deep copy copies once.
+    assert probe.Counted.fresh().copies == 0
+    assert probe.Counted.fresh_or_error(False).copies == 0
+    assert copy.deepcopy(probe.Counted.fresh()).copies == 1
+    with pytest.raises(probe.ProbeError, match="^no record$"):
+        probe.Counted.fresh_or_error(True)
+
+
 def test_boxed_records_copy_deeply():
     ledger = probe.Ledger()
     ledger.credit("a", 1)
@@ -271,17 +283,19 @@ def test_text_without_a_utf8_form_raises_the_codecs_own_error():
 
 # --- failures ----------------------------------------------------------------
 
-def test_core_errors_become_zol_common_error():
-    # The test module carries its own copy of the toolkit, hence its own type.
-    with pytest.raises(Exception) as info:
+def test_core_errors_become_the_exception_their_mapping_names():
+    # The test module maps the core's errors to an exception of its own.
+    with pytest.raises(probe.ProbeError) as info:
         Probe(1, "a").core_error("x")
-    assert (type(info.value).__module__, type(info.value).__name__) == ("zol_common", "ZolCommonError")
-    assert type(info.value).__bases__ == ZolCommonError.__bases__
+    assert type(info.value) is probe.ProbeError
+    assert (probe.ProbeError.__module__, probe.ProbeError.__name__) == (PROBE_NAME, "ProbeError")
+    assert probe.ProbeError.__bases__ == (Exception,) and probe.ProbeError.__doc__ is None
     assert str(info.value) == "x"
 
 
 def test_internal_errors_derive_from_base_exception_and_leave_the_interpreter_usable():
     internal = internal_error_type()
+    assert (internal.__module__, internal.__name__) == (PROBE_NAME, "InternalError")
     assert internal.__bases__ == (BaseException,)
     assert not issubclass(internal, Exception)
     with pytest.raises(internal, match="probe invariant"):
@@ -289,6 +303,14 @@ def test_internal_errors_derive_from_base_exception_and_leave_the_interpreter_us
     with pytest.raises(internal, match="foreign failure"):
         Probe(1, "a").foreign_exception()
     assert Probe(2, "b").count == 2
+
+
+def test_a_class_is_registered_once():
+    # A second type would leave the instances of the first failing every
+    # conversion to their own record.
+    with pytest.raises(internal_error_type(), match="^class registered twice$"):
+        probe.register_wide_again()
+    assert probe.Wide(3).value == 3
 
 
 def test_bad_alloc_becomes_memory_error():
@@ -365,10 +387,10 @@ def test_siphash13_matches_the_interpreter_with_a_zero_seed():
 # --- diagnostics -------------------------------------------------------------
 
 def test_debug_events_reach_python_logging(caplog):
-    with caplog.at_level(logging.DEBUG, logger="zol_python"):
+    with caplog.at_level(logging.DEBUG, logger=PROBE_NAME):
         probe.emit_debug("100% done")
     assert [(r.name, r.levelno, r.getMessage()) for r in caplog.records] == [
-        ("zol_python", logging.DEBUG, "probe event: 100% done #42")
+        (PROBE_NAME, logging.DEBUG, "probe event: 100% done #42")
     ]
 
 
@@ -434,10 +456,10 @@ def test_a_failing_call_delivers_its_events_and_keeps_its_error(debug_logger):
 
 
 def test_level_changes_take_effect_at_once(caplog):
-    logger, root = logging.getLogger("zol_python"), logging.getLogger()
+    logger, root = logging.getLogger(PROBE_NAME), logging.getLogger()
     root_level = root.level
     try:
-        with caplog.at_level(logging.DEBUG, logger="zol_python"):
+        with caplog.at_level(logging.DEBUG, logger=PROBE_NAME):
             logger.setLevel(logging.INFO)
             probe.emit_debug("quiet")
             logger.setLevel(logging.DEBUG)
@@ -448,3 +470,21 @@ def test_level_changes_take_effect_at_once(caplog):
         assert [r.getMessage() for r in caplog.records] == ["probe event: loud #42"]
     finally:
         root.setLevel(root_level)
+
+
+# --- the toolkit stands alone --------------------------------------------------
+
+SOURCES = pathlib.Path(__file__).resolve().parents[2] / "src"
+PROBE_SOURCE = pathlib.Path(__file__).resolve().parent / "probe" / "toolkit_probe.cpp"
+
+
+def test_the_toolkit_and_its_test_module_include_no_header_of_the_product():
+    # The test module is built from the toolkit's sources alone, which holds
+    # only while neither includes anything of src/python beyond bind/.
+    toolkit = SOURCES / "python" / "bind"
+    if not toolkit.is_dir():
+        pytest.skip("the sources are not beside the tests")
+    for source in sorted(toolkit.iterdir()) + [PROBE_SOURCE]:
+        for header in re.findall(r'^#include "([^"]+)"', source.read_text(), re.MULTILINE):
+            assert header.startswith("bind/") or (SOURCES / "core" / header).is_file(), (
+                source.name, header)

@@ -10,8 +10,11 @@ PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*) noexcept {
   return nullptr;
 }
 
-PyTypeObject* create_type(ClassStorage* storage, const char* name, ClassId id,
-                          std::size_t basic_size, Module& module) {
+PyTypeObject* create_type(ClassStorage* storage, const char* name, std::size_t basic_size,
+                          Module& module, PyTypeObject*& slot) {
+  // A second type for the same record would leave instances of the first
+  // failing every conversion to it.
+  if (slot != nullptr) raise_internal("class registered twice");
   if (!storage->methods.empty()) {
     storage->methods.push_back({nullptr, nullptr, 0, nullptr});
     storage->slots.push_back({Py_tp_methods, storage->methods.data()});
@@ -34,8 +37,8 @@ PyTypeObject* create_type(ClassStorage* storage, const char* name, ClassId id,
   type_object->tp_name += dotted.size() - std::strlen(name);
 
   module.add(name, type);
-  registry().types[static_cast<std::size_t>(id)] = reinterpret_cast<PyTypeObject*>(type.release());
-  return type_object;
+  slot = reinterpret_cast<PyTypeObject*>(type.release());
+  return slot;
 }
 
 std::string with_typed_members(const std::string& doc, const std::vector<std::string>& members) {

@@ -46,10 +46,11 @@ struct ClassStorage {
 
 PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*) noexcept;
 
-// create_type makes the type, sets __module__, stores it in the registry
-// and registers it in `module`. Returns the type (borrowed from the registry).
-PyTypeObject* create_type(ClassStorage* storage, const char* name, ClassId id,
-                          std::size_t basic_size, Module& module);
+// create_type makes the type, sets __module__, stores it in `slot` (the
+// class's TypeSlot, which must still be empty) and registers it in `module`.
+// Returns the type (borrowed from the slot).
+PyTypeObject* create_type(ClassStorage* storage, const char* name, std::size_t basic_size,
+                          Module& module, PyTypeObject*& slot);
 
 // with_typed_members puts the class's typed members before its docstring
 // (after the constructor's text signature, which CPython must find first):
@@ -227,14 +228,14 @@ class ClassBuilder {
     return *this;
   }
 
-  // add_to creates the type and registers it in `module`. Returns the type
-  // (borrowed from the registry).
+  // add_to creates the type and registers it in `module`; a class is
+  // registered once. Returns the type (borrowed from the registry).
   PyTypeObject* add_to(Module& module) {
     if (!has_constructor_) slot(Py_tp_new, reinterpret_cast<void*>(&detail::no_constructor));
     if (typed_signatures_enabled())
       storage_->doc = detail::with_typed_members(storage_->doc, storage_->typed_members);
-    PyTypeObject* type = detail::create_type(storage_, BoundClass<T>::kName, BoundClass<T>::kId,
-                                             Layout<T>::kBasicSize, module);
+    PyTypeObject* type = detail::create_type(storage_, BoundClass<T>::kName, Layout<T>::kBasicSize,
+                                             module, TypeSlot<T>::type);
     // Only enumerations have variants, and they are copyable values; a
     // record that cannot be copied implicitly (the tree) has none.
     if constexpr (std::is_copy_constructible_v<T>) {

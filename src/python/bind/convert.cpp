@@ -1,5 +1,7 @@
 #include "bind/convert.h"
 
+#include "base/error.h"
+
 namespace zol::py {
 
 ConvertError wrong_type(PyObject* obj, const char* expected) {
@@ -13,17 +15,12 @@ ConvertError integer_out_of_range() {
   return {PyExc_OverflowError, zol::Error::try_from_int().message()};
 }
 
-ConvertError module_failure(ExceptionId id, std::string message) {
-  PyObject* type = exception_type(id);
+ConvertError module_failure(PyObject* type, std::string message) {
   if (type == nullptr) {
     PyErr_Clear();  // converters set no error; the stand-in reports it
     type = PyExc_SystemError;
   }
   return {type, std::move(message)};
-}
-
-ConvertError core_failure(const zol::Error& error) {
-  return module_failure(ExceptionId::kZolCommon, error.message());
 }
 
 ConvertError pending_failure() {

@@ -4,6 +4,8 @@
 //   static constexpr const char* kTypeName;           // for messages
 //   static Converted<T> from_py(PyObject* obj);       // borrowed obj
 //   static Ref to_py(const T& value);                 // new reference
+// and, where a result can be handed over instead of copied (a bound record,
+// which may not be copyable at all), static Ref to_py(T&& value).
 // from_py sets no Python error: it returns the value or a ConvertError
 // naming the exception type and a short message; only the argument parser
 // (args.h) raises it, prefixing TypeErrors with "argument 'name': ". to_py
@@ -27,7 +29,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/error.h"
 #include "base/int128.h"
 #include "bind/errors.h"
 #include "bind/instance.h"
@@ -58,19 +59,18 @@ struct Converter;
 // The message CPython gives for an object of the wrong class.
 [[gnu::cold]] ConvertError wrong_type(PyObject* obj, const char* expected);
 [[gnu::cold]] ConvertError integer_out_of_range();
-// A failure to be raised as one of the module's exception types. Should the
-// type itself fail to be created, SystemError stands in for it.
-[[gnu::cold]] ConvertError module_failure(ExceptionId id, std::string message);
-// The converter-side twin of raise_error: a core Error becomes
-// ZolCommonError carrying its message.
-[[gnu::cold]] ConvertError core_failure(const zol::Error& error);
+// A failure to be raised as one of the module's exception types (`type`,
+// borrowed). Should the type itself have failed to be created (null),
+// SystemError stands in for it.
+[[gnu::cold]] ConvertError module_failure(PyObject* type, std::string message);
 // pending_failure takes the error CPython has just set (clearing the
 // indicator, as converters set no error) into a ConvertError.
 [[gnu::cold]] ConvertError pending_failure();
 
+// to_py converts a value, or hands over an rvalue where its converter can.
 template <class T>
-Ref to_py(const T& value) {
-  return Converter<std::remove_cvref_t<T>>::to_py(value);
+Ref to_py(T&& value) {
+  return Converter<std::remove_cvref_t<T>>::to_py(std::forward<T>(value));
 }
 
 // --- bool: only True and False --------------------------------------------
@@ -300,17 +300,11 @@ struct Converter<std::tuple<T...>> {
 };
 
 // --- core results: the value, or the error raised through its mapping -----
-// ErrorMapping<E> is specialised once per core error type, with
+// ErrorMapping<E> is specialised once per core error type, by the module
+// that binds it (beside the converters of the error's area), with
 //   [[noreturn]] static void raise(const E& error);
-// The core Error becomes ZolCommonError carrying its message; other error
-// types are mapped beside their converters (the decimal error in decimal.h).
 template <class E>
 struct ErrorMapping;
-
-template <>
-struct ErrorMapping<zol::Error> {
-  [[noreturn]] static void raise(const zol::Error& error) { raise_error(error); }
-};
 
 template <class E>
 concept MappedError = requires(const E& e) { ErrorMapping<E>::raise(e); };
@@ -322,9 +316,16 @@ struct Converter<std::expected<T, E>> {
     if constexpr (std::is_void_v<T>) return none();
     else return zol::py::to_py(*result);
   }
+  static Ref to_py(std::expected<T, E>&& result) {
+    if (!result) ErrorMapping<E>::raise(result.error());
+    if constexpr (std::is_void_v<T>) return none();
+    else return zol::py::to_py(std::move(*result));
+  }
 };
 
 // --- bound records by value: a copy of the instance's record ---------------
+// A result handed over as an rvalue moves into the new instance, so a record
+// that cannot be copied (the tree) leaves the same way as any other.
 template <Bound T>
 struct Converter<T> {
   static constexpr const char* kTypeName = BoundClass<T>::kName;
@@ -335,6 +336,7 @@ struct Converter<T> {
     return value_of<T>(obj);
   }
   static Ref to_py(const T& value) { return make_instance<T>(value); }
+  static Ref to_py(T&& value) { return make_instance<T>(std::move(value)); }
 };
 
 // --- bound records by reference: the instance itself, borrowed for the call -

@@ -11,7 +11,7 @@ namespace {
 PyObject* type_or_system_error(PyObject* type) { return type != nullptr ? type : PyExc_SystemError; }
 
 void set_internal_error(const char* message) noexcept {
-  PyErr_SetString(type_or_system_error(exception_type(ExceptionId::kInternal)), message);
+  PyErr_SetString(type_or_system_error(internal_error_type()), message);
 }
 
 }  // namespace
@@ -29,9 +29,7 @@ void raise(PyObject* type, std::string_view message) {
   throw_python_error();
 }
 
-void raise(ExceptionId id, std::string_view message) { raise(exception_type(id), message); }
-
-void raise_error(const zol::Error& error) { raise(ExceptionId::kZolCommon, error.message()); }
+void raise_internal(std::string_view message) { raise(internal_error_type(), message); }
 
 void raise_borrow_conflict(bool wanted_exclusive) {
   raise(PyExc_RuntimeError, wanted_exclusive ? "Already borrowed" : "Already mutably borrowed");

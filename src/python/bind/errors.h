@@ -5,10 +5,13 @@
 // calls runs its body inside guard(), which turns whatever escapes into a
 // Python error and the slot's error return value:
 //   PythonErrorSet      -> the error already set
-//   zol::InternalError  -> the internal-error exception (a BaseException)
+//   zol::InternalError  -> the internal-error exception (a BaseException,
+//                          registry.h)
 //   std::bad_alloc      -> MemoryError
 //   anything else       -> the internal-error exception
-// No C++ exception ever reaches the interpreter.
+// No C++ exception ever reaches the interpreter. Which exception a core
+// error value becomes is the module's to say, through ErrorMapping
+// (convert.h).
 //
 // guard also holds back the diagnostic events raised during the call: a
 // logging handler may give up the interpreter lock, and other threads must
@@ -21,7 +24,6 @@
 #include <new>
 #include <string_view>
 
-#include "base/error.h"
 #include "base/internal_error.h"
 #include "base/log.h"
 #include "bind/ref.h"
@@ -35,13 +37,13 @@ struct PythonErrorSet {};
 // throw_python_error is for a CPython call that failed and set an error.
 [[noreturn, gnu::cold]] void throw_python_error();
 
-// raise sets `type` (borrowed) with `message` and throws PythonErrorSet.
+// raise sets `type` (borrowed; null stands for SystemError) with `message`
+// and throws PythonErrorSet.
 [[noreturn, gnu::cold]] void raise(PyObject* type, std::string_view message);
-[[noreturn, gnu::cold]] void raise(ExceptionId id, std::string_view message);
 
-// raise_error is the one mapping of a core Error to Python: ZolCommonError
-// carrying the error's message.
-[[noreturn, gnu::cold]] void raise_error(const zol::Error& error);
+// raise_internal raises the internal-error exception with `message`, the
+// condition that failed.
+[[noreturn, gnu::cold]] void raise_internal(std::string_view message);
 
 // raise_borrow_conflict raises RuntimeError "Already borrowed" (exclusive
 // access refused) or "Already mutably borrowed" (shared access refused).

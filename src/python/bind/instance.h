@@ -5,7 +5,10 @@
 // Each bound core record T names its Python class once, in a BoundClass<T>
 // specialisation in the header of its class:
 //
-//   template <> struct BoundClass<zol::H256> : BoundAs<ClassId::kH256, "H256"> {};
+//   template <> struct BoundClass<zol::H256> : BoundAs<"H256"> {};
+//
+// Its type object lives in TypeSlot<T> (registry.h) once the class is
+// registered.
 //
 // Any record can be bound. It is stored inline when its move cannot throw
 // and it is at most kMaxInlineSize bytes; otherwise it is boxed, so that a
@@ -38,16 +41,14 @@ struct BoundClass;  // specialised once per bound record
 enum class Placement { kAuto, kBoxed };
 
 // BoundAs supplies the members of a BoundClass specialisation.
-template <ClassId Id, FixedString Name, Placement Where = Placement::kAuto>
+template <FixedString Name, Placement Where = Placement::kAuto>
 struct BoundAs {
-  static constexpr ClassId kId = Id;
   static constexpr const char* kName = Name.chars;
   static constexpr Placement kPlacement = Where;
 };
 
 template <class T>
 concept Bound = requires {
-  { BoundClass<T>::kId } -> std::convertible_to<ClassId>;
   { BoundClass<T>::kName } -> std::convertible_to<const char*>;
 };
 
@@ -95,9 +96,11 @@ T& value_of(PyObject* self) {
   else return *Layout<T>::storage(self);
 }
 
+// bound_type returns T's type object (borrowed), or null before the class
+// has been registered.
 template <Bound T>
 PyTypeObject* bound_type() {
-  return type_object(BoundClass<T>::kId);
+  return TypeSlot<T>::type;
 }
 
 // is_instance tells whether `obj` is an instance of T's class. Bound classes
@@ -112,7 +115,7 @@ bool is_instance(PyObject* obj) {
 // `value`, or throws PythonErrorSet.
 template <Bound T>
 Ref make_instance(PyTypeObject* type, T value) {
-  if (type == nullptr) raise(ExceptionId::kInternal, "class used before registration");
+  if (type == nullptr) raise_internal("class used before registration");
   if constexpr (Layout<T>::kBoxed) {
     auto box = std::make_unique<T>(std::move(value));  // before the object: nothing to undo
     Ref obj = check(Ref::steal(type->tp_alloc(type, 0)));

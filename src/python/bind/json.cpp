@@ -90,7 +90,7 @@ Ref write(const Json& value) {
     case Json::value_t::binary:
     case Json::value_t::discarded: break;
   }
-  raise(ExceptionId::kInternal, "JSON value without a Python form");
+  raise_internal("JSON value without a Python form");
 }
 
 }  // namespace

@@ -30,10 +30,12 @@ void Module::add(const Module& submodule) {
   add(utf8, submodule.module_);
 }
 
-void Module::add_exception(const char* name, ExceptionId id) {
-  PyObject* type = exception_type(id);
+void Module::add_exception(PyObject* type) {
   if (type == nullptr) throw_python_error();
-  add(name, Ref::borrow(type));
+  Ref name = check(Ref::steal(PyObject_GetAttrString(type, "__name__")));
+  const char* utf8 = PyUnicode_AsUTF8(name.get());
+  if (utf8 == nullptr) throw_python_error();
+  add(utf8, Ref::borrow(type));
 }
 
 void Module::add_function(const PyMethodDef& def) {

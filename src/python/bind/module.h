@@ -28,13 +28,19 @@ class Module {
   // add_function registers a module-level function; `def` is copied into
   // storage that lives as long as the process.
   void add_function(const PyMethodDef& def);
-  // add_exception registers the exception type `id` under `name`.
-  void add_exception(const char* name, ExceptionId id);
+  // add_exception registers the exception type named by E under its
+  // __name__.
+  template <ExceptionTag E>
+  void add_exception() {
+    add_exception(exception_type<E>());
+  }
 
   PyObject* get() const { return module_.get(); }
   const std::string& dotted_name() const { return dotted_name_; }
 
  private:
+  void add_exception(PyObject* type);
+
   Ref module_;
   std::string dotted_name_;
 };

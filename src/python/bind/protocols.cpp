@@ -11,8 +11,8 @@ PyObject* negated_equality(PyObject* a, PyObject* b) noexcept {
 namespace detail {
 
 void raise_state_length(std::size_t expected, std::size_t actual) {
-  raise(ExceptionId::kInternal, "state must be " + std::to_string(expected) +
-                                    " bytes long, got " + std::to_string(actual));
+  raise_internal("state must be " + std::to_string(expected) + " bytes long, got " +
+                 std::to_string(actual));
 }
 
 Ref reduce_value(PyObject* self, std::string_view restorer, const Ref& state) {

@@ -138,7 +138,7 @@ PyObject* enum_repr(PyObject* self) noexcept {
         return to_py(std::string_view(text)).release();
       }
     }
-    raise(ExceptionId::kInternal, "enumeration value without a variant");
+    raise_internal("enumeration value without a variant");
   });
 }
 

@@ -1,93 +1,88 @@
-// The registry: every type object and exception type of the module.
+// The registry: the type objects and exception types of a module, and the
+// Python objects the toolkit keeps for itself.
 //
-// One struct, one instance, for the whole process. Exception types are
-// created first thing at import, type objects when their class is
-// registered, also at import: creating a type can run Python code that
-// switches threads, so nothing is created lazily where two threads could
-// race to create it. Each non-null pointer is a strong reference that is
-// never released: the module uses single-phase initialisation and lives
-// until the process ends.
+// The toolkit knows no class and no exception type of the module that uses
+// it. Each type object lives in TypeSlot<T>, keyed by the bound record T,
+// filled when the class is registered (ClassBuilder::add_to). Each exception
+// type lives in ExceptionSlot<E>, keyed by a tag type that names it, and is
+// created first thing at import, as is the toolkit's own internal-error
+// exception. Creating a type can run Python code that switches threads, so
+// nothing is created lazily where two threads could race to create it. Each
+// non-null pointer is a strong reference that is never released: the module
+// uses single-phase initialisation and lives until the process ends. All
+// access happens with the interpreter lock held.
 #pragma once
 
 #include <Python.h>
 
-#include <array>
-#include <cstddef>
+#include <concepts>
+#include <string_view>
 
 namespace zol::py {
 
-// Every class of the module, in registration order. A class binding names
-// its id in its BoundClass specialisation (instance.h).
-enum class ClassId : std::size_t {
-  // decimal
-  kDecimal,
-  // h256
-  kH256,
-  // common.requests
-  kAdvanceEpoch, kAdvanceTime, kAdvanceSettlementEpoch, kBlock, kIndexPrice,
-  kMintPriceCheckpoint, kUpdateProductListings, kSettlementAction,
-  // common.requests.intents
-  kOrderIntent, kCancelOrderIntent, kCancelAllIntent, kProfileUpdateIntent, kWithdrawIntent,
-  kWithdrawZOLIntent, kInsuranceFundWithdrawIntent,
-  // common.enums
-  kOrderSide, kOrderType, kPositionSide, kTradeSide, kPriceDirection,
-  // common.state
-  kItemKind, kItem, kTradableProductParameters, kQuenteralSMT, kMerkleProof, kBalance, kTrader,
-  kStrategy, kPosition, kBookOrder, kPrice, kInsuranceFund, kStats, kSigner, kSpecs,
-  kTradableProduct, kInsuranceFundContribution, kEpochMetadata,
-  // common.state.keys
-  kTraderKey, kStrategyKey, kPositionKey, kBookOrderKey, kPriceKey, kInsuranceFundKey,
-  kStatsKey, kSignerKey, kSpecsKey, kTradableProductKey, kInsuranceFundContributionKey,
-  kEpochMetadataKey,
-  // common.transactions
-  kStrategyUpdateKind, kInsuranceFundUpdateKind, kTraderUpdateKind,
-  // common.specs
-  kSpecsKind, kProductSpecs, kSingleNamePerpetual, kIndexFundPerpetual, kQuarterlyExpiryFuture,
-  kQuarter,
-  // common.accounting
-  kMarkPriceMetadata,
-  // common
-  kProductSymbol, kTokenSymbol, kOperatorContext,
-  // the toolkit's own test module (tests/python/probe), never the product
-  kToolkitProbe, kToolkitProbeKind, kToolkitProbeLedger, kToolkitProbeWide,
-  kCount
+// TypeSlot<T> holds the type object of the bound record T.
+template <class T>
+struct TypeSlot {
+  static inline PyTypeObject* type = nullptr;  // strong reference; null before registration
 };
 
-enum class ExceptionId : std::size_t {
-  kInternal,   // derives from BaseException: a broken invariant
-  kZolCommon,  // "zol_common.ZolCommonError"
-  kDecimal,    // "decimal.DecimalError"
-  kH256,       // "h256.H256Error"
-  kCount
+// An exception type of the module is named once, by a tag type:
+//
+//   struct H256Error { static constexpr const char* kDottedName = "h256.H256Error"; };
+//
+// It is a direct subclass of Exception without a docstring; the dotted name
+// gives its __module__ and __name__.
+template <class E>
+concept ExceptionTag = requires {
+  { E::kDottedName } -> std::convertible_to<const char*>;
 };
 
-struct Registry {
-  std::array<PyTypeObject*, static_cast<std::size_t>(ClassId::kCount)> types{};
-  std::array<PyObject*, static_cast<std::size_t>(ExceptionId::kCount)> exceptions{};
-  PyObject* logger = nullptr;        // logging.getLogger("zol_python"), fetched at import
-  PyObject* logger_cache = nullptr;  // that logger's level cache dict, or null
+template <ExceptionTag E>
+struct ExceptionSlot {
+  static inline PyObject* type = nullptr;  // strong reference; null before creation
 };
 
-// registry returns the process's registry. Only the binding layer's own
-// code touches it; all access happens with the interpreter lock held.
-Registry& registry();
+namespace detail {
+// Creates the exception type in `slot` unless it exists already.
+void create_exception_type(PyObject*& slot, const char* dotted_name, PyObject* base,
+                           const char* doc);
+}  // namespace detail
 
-// type_object returns the registered type (borrowed), or null before the
-// class has been registered.
-inline PyTypeObject* type_object(ClassId id) {
-  return registry().types[static_cast<std::size_t>(id)];
+// create_exception_types creates the exception types E...; the module's
+// initialisation calls it, after create_internal_error_type and before it
+// registers anything. Throws PythonErrorSet when CPython fails.
+template <ExceptionTag... E>
+void create_exception_types() {
+  (detail::create_exception_type(ExceptionSlot<E>::type, E::kDottedName, PyExc_Exception, nullptr),
+   ...);
 }
 
-// create_exception_types creates every exception type; the module's
-// initialisation calls it before registering anything. Throws
-// PythonErrorSet when CPython fails.
-void create_exception_types();
-
-// exception_type returns the exception type (borrowed). Before
+// exception_type returns the exception type named by E (borrowed). Before
 // create_exception_types has run it is null, and raising through it raises
 // SystemError instead.
-inline PyObject* exception_type(ExceptionId id) {
-  return registry().exceptions[static_cast<std::size_t>(id)];
+template <ExceptionTag E>
+PyObject* exception_type() {
+  return ExceptionSlot<E>::type;
 }
+
+// The toolkit's own objects; only the binding layer's own code touches them.
+struct Registry {
+  PyObject* internal_error = nullptr;  // see create_internal_error_type
+  PyObject* logger = nullptr;          // the module's logger, fetched at import
+  PyObject* logger_cache = nullptr;    // that logger's level cache dict, or null
+};
+
+// registry returns the process's registry.
+Registry& registry();
+
+// create_internal_error_type creates the internal-error exception that
+// guard() raises for a broken invariant: "<module_name>.InternalError", a
+// direct subclass of BaseException. The module's initialisation calls it
+// before anything else. Throws PythonErrorSet when CPython fails.
+void create_internal_error_type(std::string_view module_name);
+
+// internal_error_type returns the internal-error exception (borrowed), or
+// null before it has been created.
+inline PyObject* internal_error_type() { return registry().internal_error; }
 
 }  // namespace zol::py

@@ -1,6 +1,8 @@
 // _zol_toolkit_probe: a test-only module that switches on every protocol of
-// the binding toolkit on two small classes, including ways to re-enter an
-// object while it is borrowed and to fail in each way the guard maps.
+// the binding toolkit on a few small classes, including ways to re-enter an
+// object while it is borrowed and to fail in each way the guard maps. It is
+// built from the toolkit's sources alone, with names of its own: its
+// internal error, its exception for core errors and its logger.
 #include <Python.h>
 
 #include <map>
@@ -18,7 +20,7 @@
 #include "base/siphash.h"
 #include "bind/class_builder.h"
 #include "bind/json.h"
-#include "submodules.h"
+#include "bind/log_bridge.h"
 
 namespace probe {
 
@@ -59,28 +61,58 @@ struct Wide {
   friend bool operator==(const Wide&, const Wide&) = default;
 };
 
+// A record that counts the copies behind it, to tell a result that moves
+// into its new object from one that is copied there.
+struct Counted {
+  std::uint32_t copies = 0;
+
+  Counted() = default;
+  Counted(const Counted& other) : copies(other.copies + 1) {}
+  Counted(Counted&&) noexcept = default;
+  Counted& operator=(const Counted& other) {
+    copies = other.copies + 1;
+    return *this;
+  }
+  Counted& operator=(Counted&&) noexcept = default;
+};
+
 }  // namespace probe
 
 namespace zol::py {
 
 template <>
-struct BoundClass<probe::Probe> : BoundAs<ClassId::kToolkitProbe, "Probe"> {};
+struct BoundClass<probe::Probe> : BoundAs<"Probe"> {};
 
 template <>
-struct BoundClass<probe::ProbeKind> : BoundAs<ClassId::kToolkitProbeKind, "ProbeKind"> {};
+struct BoundClass<probe::ProbeKind> : BoundAs<"ProbeKind"> {};
 
 template <>
-struct BoundClass<probe::Ledger>
-    : BoundAs<ClassId::kToolkitProbeLedger, "Ledger", Placement::kBoxed> {};
+struct BoundClass<probe::Ledger> : BoundAs<"Ledger", Placement::kBoxed> {};
 
 template <>
-struct BoundClass<probe::Wide> : BoundAs<ClassId::kToolkitProbeWide, "Wide"> {};
+struct BoundClass<probe::Wide> : BoundAs<"Wide"> {};
+
+template <>
+struct BoundClass<probe::Counted> : BoundAs<"Counted"> {};
+
+// The probe's own exception, for the core's errors.
+struct ProbeError {
+  static constexpr const char* kDottedName = "_zol_toolkit_probe.ProbeError";
+};
+
+template <>
+struct ErrorMapping<zol::Error> {
+  [[noreturn]] static void raise(const zol::Error& error) {
+    zol::py::raise(exception_type<ProbeError>(), error.message());
+  }
+};
 
 static_assert(Layout<probe::Ledger>::kBoxed && !Layout<probe::Probe>::kBoxed);
 static_assert(alignof(Layout<probe::Wide>::Object) == 16);
 
 namespace {
 
+using probe::Counted;
 using probe::Ledger;
 using probe::Probe;
 using probe::ProbeKind;
@@ -111,6 +143,12 @@ std::size_t copied_size(Ledger ledger) { return ledger.entries.size(); }
 
 Wide make_wide(zol::Int128 value) { return {value}; }
 
+Counted fresh() { return {}; }
+zol::Result<Counted> fresh_or_error(bool fail) {
+  if (fail) return std::unexpected(zol::Error::other("no record"));
+  return Counted{};
+}
+
 // Calls `fn` while holding a shared borrow of the receiver.
 Ref call_while_reading(const Probe&, PyObject* fn) {
   return check(Ref::steal(PyObject_CallNoArgs(fn)));
@@ -129,6 +167,12 @@ zol::Result<std::uint32_t> core_error(const Probe&, std::string text) {
 void internal(const Probe&) { zol::internal_check(false, "probe invariant"); }
 void out_of_memory(const Probe&) { throw std::bad_alloc(); }
 void foreign_exception(const Probe&) { throw std::runtime_error("foreign failure"); }
+
+// Registers Wide a second time, in a module of its own.
+void register_wide_again() {
+  Module again("again", "again");
+  ClassBuilder<Wide>().add_to(again);
+}
 
 void emit_debug(std::string text) { zol::log::debug("probe event: ", text, " #", 42); }
 
@@ -181,9 +225,10 @@ PyModuleDef g_probe_def = {PyModuleDef_HEAD_INIT, "_zol_toolkit_probe", nullptr,
 
 PyObject* init() {
   using namespace zol::py;
-  create_exception_types();
+  create_internal_error_type("_zol_toolkit_probe");
+  create_exception_types<ProbeError>();
   Module module(check(Ref::steal(PyModule_Create(&g_probe_def))), "_zol_toolkit_probe");
-  install_log_bridge();
+  install_log_bridge("_zol_toolkit_probe");
   ClassBuilder<probe::Probe>("A record with every protocol switched on.")
       .constructor<&make, "count", "label", "maybe">()
       .property(member_rw<"count", &Probe::count>())
@@ -220,10 +265,18 @@ PyObject* init() {
       .property(member_rw<"value", &Wide::value>())
       .repr()
       .add_to(module);
+  ClassBuilder<probe::Counted>("A record that counts the copies behind it.")
+      .def(static_method<"fresh", &fresh>())
+      .def(static_method<"fresh_or_error", &fresh_or_error, "fail">())
+      .property(member<"copies", &Counted::copies>())
+      .deep_copy()
+      .add_to(module);
+  module.add_exception<ProbeError>();
   module.add_function(function<"total_of", &total_of, "ledger">());
   module.add_function(function<"size_of", &size_of, "ledger">());
   module.add_function(function<"copied_size", &copied_size, "ledger">());
   module.add_function(function<"emit_debug", &emit_debug, "text">());
+  module.add_function(function<"register_wide_again", &register_wide_again>());
   module.add_function(function<"join", &join, "a", "b">());
   module.add_function(function<"join_shown", &join, "a", "b">(shown<"(a, b)">));
   module.add_function(function<"json_round_trip", &json_round_trip, "ob">());

@@ -1,6 +1,6 @@
 // Forwards the core's diagnostic events to Python's logging.
 //
-// Events go to the logger "zol_python"; debug maps to logging.DEBUG and
+// Events go to the logger the module names; debug maps to logging.DEBUG and
 // trace to level 5. The level checks read the logger's own level cache
 // (filled by Logger.isEnabledFor and cleared by logging whenever a level
 // changes), so a disabled event runs no Python code and builds no text.
@@ -8,12 +8,13 @@
 // The sink functions may be called from any thread: `enabled` and `emit`
 // take the interpreter lock for themselves (a no-op for the usual caller,
 // which holds it); `known_disabled` never waits for it.
+#include "bind/log_bridge.h"
+
 #include <Python.h>
 
 #include "base/log.h"
 #include "bind/errors.h"
 #include "bind/registry.h"
-#include "submodules.h"
 
 namespace zol::py {
 namespace {
@@ -116,12 +117,12 @@ const log::LogSink kPythonSink{&enabled, &emit, &known_disabled};
 
 }  // namespace
 
-void install_log_bridge() {
+void install_log_bridge(const char* logger_name) {
   Registry& reg = registry();
   if (reg.logger == nullptr) {
     Ref logging = check(Ref::steal(PyImport_ImportModule("logging")));
     reg.logger = check(Ref::steal(
-        PyObject_CallMethod(logging.get(), "getLogger", "s", "zol_python"))).release();
+        PyObject_CallMethod(logging.get(), "getLogger", "s", logger_name))).release();
     Ref cache = Ref::steal(PyObject_GetAttrString(reg.logger, "_cache"));
     // Without a usable cache every check asks the logger.
     if (cache && PyDict_Check(cache.get())) reg.logger_cache = cache.release();
