@@ -415,7 +415,7 @@ class ReadingHandler(logging.Handler):
 
 @pytest.fixture
 def debug_logger():
-    logger = logging.getLogger("zol_python")
+    logger = logging.getLogger(PROBE_NAME)
     saved, added = logger.level, []
     logger.setLevel(logging.DEBUG)
 
@@ -451,7 +451,7 @@ def test_a_failing_call_delivers_its_events_and_keeps_its_error(debug_logger):
     handler = debug_logger(ReadingHandler(p, reenter=fail_inside_the_handler))
     with pytest.raises(Exception) as info:
         p.log_then_fail("outer")
-    assert type(info.value).__name__ == "ZolCommonError" and str(info.value) == "outer"
+    assert type(info.value) is probe.ProbeError and str(info.value) == "outer"
     assert handler.seen == [("probe failing: outer", 7)] and inner == ["inner"]
 
 
