@@ -93,7 +93,7 @@ def quarters():
         raises(ValueError, quarters[0].expiry_date_after, not_utc)
         raises(TypeError, Quarter.upcoming_expiry_date, name)
         raises(OverflowError, Quarter.find_quarter, before_instants)
-        raises("InternalError", Quarter.upcoming_expiry_date, expiry_beyond)
+        raises(OverflowError, Quarter.upcoming_expiry_date, expiry_beyond)
         raises(TypeError, lambda: quarters[0] <= quarters[1])
 
     return one_round, [Quarter, ZolCommonError, at, name, wrong_name, naive, not_utc,
