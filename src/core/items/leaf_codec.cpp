@@ -172,7 +172,7 @@ constexpr std::array<SchemaRow, kItemKindCount> kValueSchemas = {
     SchemaRow("(uint128, (uint256, uint256), uint256, uint256)",                // Price: Ema,
               "(uint128, (uint256, uint256, uint256), uint256, uint256)"),      // Average
     SchemaRow("(address[], uint128[])"),                                        // InsuranceFund
-    SchemaRow("(uint128, uint128, uint64)"),                                    // Stats
+    SchemaRow("(uint128, uint128)"),                                            // Stats
     SchemaRow("bytes32"),                                                       // Signer
     SchemaRow("string"),                                                        // Specs
     SchemaRow("((address[], uint128[]), (address[], uint128[]))"),  // InsuranceFundContribution

@@ -57,12 +57,10 @@ struct BookOrder {
 struct Stats {
   UnscaledI128 maker_volume;
   UnscaledI128 taker_volume;
-  std::uint64_t trade_count = 0;
 
   static constexpr std::string_view kRecordName = "Stats";
   static constexpr auto kFields = std::tuple{Field{"maker_volume", &Stats::maker_volume},
-                                             Field{"taker_volume", &Stats::taker_volume},
-                                             Field{"trade_count", &Stats::trade_count}};
+                                             Field{"taker_volume", &Stats::taker_volume}};
   friend bool operator==(const Stats&, const Stats&) = default;
 };
 
