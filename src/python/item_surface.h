@@ -3,7 +3,7 @@
 // structural == and deep copy. An item class adds it to its table with
 //
 //   ClassBuilder<Stats> b("…");
-//   b.constructor<&make_stats, "maker_volume", "taker_volume">() ...;
+//   b.record_constructor() ...;  // (maker_volume, taker_volume)
 //   add_item_surface(b).add_to(module);
 //
 // A class that already has the record members (the accounting records)

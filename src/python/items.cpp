@@ -65,7 +65,6 @@ Ref new_encoded_bytes(const abi::TokenTree& tree) {
 namespace {
 
 using items::ItemKind;
-using UnscaledI128 = decimal::UnscaledI128;
 
 // --- ItemKind ----------------------------------------------------------------
 
@@ -123,16 +122,6 @@ std::string item_debug_form(const items::Item& self) { return items::debug_form(
 
 // --- records -----------------------------------------------------------------
 
-items::BookOrder make_book_order(primitives::OrderSide side, UnscaledI128 amount,
-                                 UnscaledI128 price, primitives::TraderAddress trader_address,
-                                 keys::StrategyIdHash strategy_id_hash, std::uint64_t book_ordinal,
-                                 std::uint64_t time_value) {
-  return {side, amount, price, trader_address, strategy_id_hash, book_ordinal, time_value};
-}
-
-items::Stats make_stats(UnscaledI128 maker_volume, UnscaledI128 taker_volume) {
-  return {maker_volume, taker_volume};
-}
 items::Stats default_stats() { return {}; }
 
 items::Signer make_signer(primitives::Hash inner) { return {{inner}}; }
@@ -143,12 +132,6 @@ zol::Result<specs::ProductSpecs> as_product_specs(const items::Specs& self,
   return specs::as_product_specs(specs::SpecsExpr{self.inner.text}, specs_kind);
 }
 
-items::TradableProduct make_tradable_product() { return {}; }
-
-items::EpochMetadata make_epoch_metadata(UnscaledI128 zol_fee_pool,
-                                         items::BookOrdinals next_book_ordinals) {
-  return {zol_fee_pool, std::move(next_book_ordinals)};
-}
 items::EpochMetadata default_epoch_metadata() { return {}; }
 
 }  // namespace
@@ -197,8 +180,7 @@ void register_item(Module& module) {
 void register_book_order(Module& module) {
   using R = items::BookOrder;
   ClassBuilder<R> b("A Bid or Ask in the orderbook (maker order)");
-  b.constructor<&make_book_order, "side", "amount", "price", "trader_address", "strategy_id_hash",
-                "book_ordinal", "time_value">()
+  b.record_constructor()
       .property(member_rw<"side", &R::side>("Bid = 0, Ask = 1"))
       .property(member_rw<"amount", &R::amount>("Order amount"))
       .property(member_rw<"price", &R::price>("Price offered to takers"))
@@ -216,7 +198,7 @@ void register_stats(Module& module) {
   ClassBuilder<R> b(
       "A trader statistics value. This is used to store verified data like trade\n"
       "volume data for trade mining.");
-  b.constructor<&make_stats, "maker_volume", "taker_volume">()
+  b.record_constructor()
       .property(member_rw<"maker_volume", &R::maker_volume>(
           "The maker volume of the trader during this trade mining period"))
       .property(member_rw<"taker_volume", &R::taker_volume>(
@@ -240,14 +222,14 @@ void register_specs_item(Module& module) {
 
 void register_tradable_product(Module& module) {
   ClassBuilder<items::TradableProduct> b;
-  b.constructor<&make_tradable_product>();
+  b.record_constructor();
   add_item_surface(b).add_to(module);
 }
 
 void register_epoch_metadata(Module& module) {
   using R = items::EpochMetadata;
   ClassBuilder<R> b("Metadata about an epoch that has been transitioned.");
-  b.constructor<&make_epoch_metadata, "zol_fee_pool", "next_book_ordinals">()
+  b.record_constructor()
       .property(member_rw<"zol_fee_pool", &R::zol_fee_pool>(
           "The ZOL fee pool. This represents the total ZOL fees collected in this epoch and are\n"
           "distributed among custodians during a valid checkpoint."))

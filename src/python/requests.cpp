@@ -74,10 +74,6 @@ void add_request_members(ClassBuilder<T>& builder) {
   builder.property(property<"json", &json<T>>()).template repr<&debug_text<T>>();
 }
 
-AdvanceEpoch make_advance_epoch(std::uint64_t epoch_id, StampedTimeValue time) {
-  return {epoch_id, time};
-}
-
 StampedTimeValue make_advance_time(std::uint64_t value, std::int64_t timestamp) {
   return {value, timestamp};
 }
@@ -114,8 +110,6 @@ primitives::Bytes25 index_price_hash(const IndexPrice& self) {
   return requests::index_price_hash(self);
 }
 
-MintPriceCheckpoint make_checkpoint(std::uint64_t time_value) { return {time_value}; }
-
 UpdateProductListings make_listings(ListOf<specs::TradableProductKey> additions,
                                     ListOf<specs::TradableProductKey> removals) {
   return {std::move(additions.values), std::move(removals.values)};
@@ -138,7 +132,7 @@ constexpr auto kSettlementActionHash =
 void register_requests(Module& module) {
   {
     ClassBuilder<AdvanceEpoch> b;
-    b.constructor<&make_advance_epoch, "epoch_id", "time">()
+    b.record_constructor()
         .property(member<"epoch_id", &AdvanceEpoch::epoch_id>())
         .property(member<"time", &AdvanceEpoch::time>());
     add_request_members(b);
@@ -192,8 +186,7 @@ void register_requests(Module& module) {
   }
   {
     ClassBuilder<MintPriceCheckpoint> b;
-    b.constructor<&make_checkpoint, "time_value">().property(
-        member<"time_value", &MintPriceCheckpoint::time_value>());
+    b.record_constructor().property(member<"time_value", &MintPriceCheckpoint::time_value>());
     add_request_members(b);
     b.add_to(module);
   }

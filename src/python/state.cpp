@@ -25,9 +25,7 @@ namespace zol::py {
 using accounting::Balance;
 using accounting::InsuranceFund;
 using accounting::InsuranceFundContribution;
-using accounting::MarkPriceMetadata;
 using accounting::Position;
-using accounting::PositionSide;
 using accounting::Price;
 using accounting::ReferralAddress;
 using accounting::Strategy;
@@ -173,10 +171,6 @@ zol::Result<Balance> balance_from_many(TokenAmounts amounts) {
 
 // --- Trader ----------------------------------------------------------------
 
-Trader make_trader(UnscaledI128 avail_zol_balance, UnscaledI128 locked_zol_balance,
-                   ReferralAddress referral_address, bool pay_fees_in_zol) {
-  return {avail_zol_balance, locked_zol_balance, referral_address, pay_fees_in_zol};
-}
 Trader default_trader() { return {}; }
 
 // --- Strategy --------------------------------------------------------------
@@ -194,9 +188,6 @@ Balance update_locked_collateral(const Strategy& self, TokenSymbol symbol,
 // The arithmetic methods work on a copy and return it with the profit or
 // loss; the receiver is only read.
 
-Position make_position(PositionSide side, UnscaledI128 balance, UnscaledI128 avg_entry_price) {
-  return {side, balance, avg_entry_price};
-}
 Position default_position() { return {}; }
 Decimal avg_pnl(const Position& self, DecimalInstance price) {
   return accounting::avg_pnl(self.side, self.avg_entry_price.value(), price.value);
@@ -230,10 +221,6 @@ Decimal bankruptcy_price(const Position& self, DecimalInstance mark_price,
 
 // --- Price -----------------------------------------------------------------
 
-Price make_price(UnscaledI128 index_price, MarkPriceMetadata mark_price_metadata,
-                 std::uint64_t ordinal, std::uint64_t time_value) {
-  return {index_price, mark_price_metadata, ordinal, time_value};
-}
 UnscaledI128 mark_price(const Price& self) { return accounting::mark_price(self); }
 
 // --- InsuranceFund ---------------------------------------------------------
@@ -250,9 +237,6 @@ zol::Result<InsuranceFund> insurance_fund_from_many(TokenAmounts amounts) {
 
 // --- InsuranceFundContribution ---------------------------------------------
 
-InsuranceFundContribution make_contribution(Balance avail_balance, Balance locked_balance) {
-  return {avail_balance, locked_balance};
-}
 InsuranceFundContribution default_contribution() { return {}; }
 Balance update_avail_balance(const InsuranceFundContribution& self, TokenSymbol symbol,
                              DecimalInstance amount) {
@@ -274,8 +258,7 @@ void register_balance(Module& module) {
 
 void register_trader(Module& module) {
   ClassBuilder<Trader> b("An individual trader");
-  b.constructor<&make_trader, "avail_zol_balance", "locked_zol_balance", "referral_address",
-                "pay_fees_in_zol">()
+  b.record_constructor()
       .property(member_rw<"avail_zol_balance", &Trader::avail_zol_balance>(
           "The ZOL balance stated / usable for trading"))
       .property(member_rw<"locked_zol_balance", &Trader::locked_zol_balance>(
@@ -306,7 +289,7 @@ void register_strategy(Module& module) {
 
 void register_position(Module& module) {
   ClassBuilder<Position> b("An individual position held in an strategy");
-  b.constructor<&make_position, "side", "balance", "avg_entry_price">()
+  b.record_constructor()
       .property(member_rw<"side", &Position::side>())
       .property(member_rw<"balance", &Position::balance>(
           "The position size denominated in the same unit as the underlying"))
@@ -324,7 +307,7 @@ void register_position(Module& module) {
 
 void register_price(Module& module) {
   ClassBuilder<Price> b("A price value (used for funding and liquidations)");
-  b.constructor<&make_price, "index_price", "mark_price_metadata", "ordinal", "time_value">()
+  b.record_constructor()
       .property(member_rw<"index_price", &Price::index_price>(
           "The index price number coming from a price feed"))
       .property(member_rw<"mark_price_metadata", &Price::mark_price_metadata>())
@@ -345,7 +328,7 @@ void register_insurance_fund(Module& module) {
 
 void register_insurance_fund_contribution(Module& module) {
   ClassBuilder<InsuranceFundContribution> b("An insurance fund contribution");
-  b.constructor<&make_contribution, "avail_balance", "locked_balance">()
+  b.record_constructor()
       .property(member_rw<"avail_balance", &InsuranceFundContribution::avail_balance>(
           "Total contribution to the insurance fund, minus any withdrawals"))
       .property(member_rw<"locked_balance", &InsuranceFundContribution::locked_balance>(

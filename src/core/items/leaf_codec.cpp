@@ -1,9 +1,15 @@
 #include "items/leaf_codec.h"
 
 #include <array>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 
+#include "abi/schema_text.h"
 #include "base/internal_error.h"
 #include "base/keccak.h"
+#include "items/token_form.h"
 #include "primitives/abi_rules.h"
 
 namespace zol::items {
@@ -134,34 +140,102 @@ Result<Item> item_from_token(TokenRef token) {
 
 namespace {
 
+// The decoding schemas of one kind, in the order they are tried.
+class SchemaRow {
+ public:
+  template <class... Text>
+  constexpr SchemaRow(Text... texts) : texts_{std::string_view(texts)...}, count_(sizeof...(Text)) {
+    static_assert(sizeof...(Text) <= kMaxSchemasPerKind);
+  }
+  constexpr std::span<const std::string_view> texts() const { return {texts_.data(), count_}; }
+
+ private:
+  static constexpr std::size_t kMaxSchemasPerKind = 2;
+  // Entries past count_ are never read: GCC 12 rejects reading them during
+  // constant evaluation.
+  std::array<std::string_view, kMaxSchemasPerKind> texts_;
+  std::size_t count_;
+};
+
+// The value schemas of each kind, indexed by kind; kind 0 has none. The
+// declared widths are informational (the decoder reads every integer word
+// whole). Each row must cover the token form of its kind's value
+// (items/token_form.h), which is checked below when this file compiles: a
+// field added to a record without its schema does not build.
+constexpr std::array<SchemaRow, kItemKindCount> kValueSchemas = {
+    SchemaRow(),                                                                // Empty
+    SchemaRow("(uint128, uint128, address, bool)"),                             // Trader
+    // Strategy
+    SchemaRow("(bytes32, (address[], uint128[]), (address[], uint128[]), uint64, bool)"),
+    SchemaRow("((uint8), uint128, uint128)"),                                   // Position
+    SchemaRow("((uint8), uint128, uint128, bytes21, bytes32, uint64, uint64)"),  // BookOrder
+    SchemaRow("(uint128, (uint256, uint256), uint256, uint256)",                // Price: Ema,
+              "(uint128, (uint256, uint256, uint256), uint256, uint256)"),      // Average
+    SchemaRow("(address[], uint128[])"),                                        // InsuranceFund
+    SchemaRow("(uint128, uint128)"),                                            // Stats
+    SchemaRow("bytes32"),                                                       // Signer
+    SchemaRow("string"),                                                        // Specs
+    SchemaRow("((address[], uint128[]), (address[], uint128[]))"),  // InsuranceFundContribution
+    SchemaRow("(uint128, (bytes32[], uint64[]))"),                              // EpochMetadata
+    SchemaRow("()"),                                                            // TradableProduct
+};
+
+// The token form of each kind's value, as value_into_token writes it; the
+// Empty item is never decoded through a schema.
+template <class V>
+constexpr std::size_t value_alternatives() {
+  return alternatives(FormOf<V>{});
+}
+template <>
+constexpr std::size_t value_alternatives<Empty>() {
+  return 0;
+}
+template <class V>
+constexpr bool value_covers(FormCheck& c) {
+  return covers(c, FormOf<V>{});
+}
+template <>
+constexpr bool value_covers<Empty>(FormCheck&) {
+  return false;
+}
+template <>
+constexpr bool value_covers<accounting::InsuranceFund>(FormCheck& c) {
+  return covers(c, FormOf<accounting::Balance>{});
+}
+template <>
+constexpr bool value_covers<Signer>(FormCheck& c) {
+  return covers(c, FormOf<ReleaseHash>{});
+}
+template <>
+constexpr bool value_covers<Specs>(FormCheck& c) {
+  return covers(c, FormOf<SpecsExpr>{});
+}
+
+// A row covers a value when it lists one schema per alternative of the
+// value's form, in order, and nothing else.
+template <class V>
+constexpr bool row_covers(const SchemaRow& row) {
+  const std::span<const std::string_view> texts = row.texts();
+  if (texts.size() != value_alternatives<V>()) return false;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    FormCheck check{abi::SchemaText(texts[i]), i};
+    if (!value_covers<V>(check) || !check.text.at_end()) return false;
+  }
+  return true;
+}
+
+// One instantiation per kind, so that a failure names the kind's index.
+template <std::size_t Kind>
+struct SchemaRowCheck {
+  static_assert(row_covers<std::variant_alternative_t<Kind, ItemValue>>(kValueSchemas[Kind]),
+                "a row of kValueSchemas does not cover the fields of its kind's record");
+  static constexpr bool kChecked = true;
+};
+static_assert([]<std::size_t... Kind>(std::index_sequence<Kind...>) {
+  return (SchemaRowCheck<Kind>::kChecked && ...);
+}(std::make_index_sequence<kItemKindCount>{}));
+
 using Schemas = std::vector<ParamType>;
-
-ParamType balance_type() {
-  return ParamType::tuple(
-      {ParamType::array(ParamType::address()), ParamType::array(ParamType::uint(128))});
-}
-
-// The value schemas of each kind, in the order they are tried.
-std::array<Schemas, kItemKindCount> value_schemas() {
-  using P = ParamType;
-  const P u128 = P::uint(128), u64 = P::uint(64), u256 = P::uint(256);
-  std::array<Schemas, kItemKindCount> t;
-  t[1] = {P::tuple({u128, u128, P::address(), P::boolean()})};
-  t[2] = {P::tuple({P::fixed_bytes(32), balance_type(), balance_type(), u64, P::boolean()})};
-  t[3] = {P::tuple({P::tuple({P::uint(8)}), u128, u128})};
-  t[4] = {P::tuple({P::tuple({P::uint(8)}), u128, u128, P::fixed_bytes(21), P::fixed_bytes(32),
-                    u64, u64})};
-  t[5] = {P::tuple({u128, P::tuple({u256, u256}), u256, u256}),
-          P::tuple({u128, P::tuple({u256, u256, u256}), u256, u256})};
-  t[6] = {balance_type()};
-  t[7] = {P::tuple({u128, u128})};
-  t[8] = {P::fixed_bytes(32)};
-  t[9] = {P::string()};
-  t[10] = {P::tuple({balance_type(), balance_type()})};
-  t[11] = {P::tuple({u128, P::tuple({P::array(P::fixed_bytes(32)), P::array(u64)})})};
-  t[12] = {P::tuple({})};
-  return t;
-}
 
 // The table of (uint256, schema) types: built by the first call, under the
 // compiler's one-time initialisation guard, and only read afterwards.
@@ -169,10 +243,10 @@ std::array<Schemas, kItemKindCount> value_schemas() {
 const std::array<Schemas, kItemKindCount>& schema_table() {
   static const std::array<Schemas, kItemKindCount> table = [] {
     std::array<Schemas, kItemKindCount> wrapped;
-    std::array<Schemas, kItemKindCount> values = value_schemas();
     for (std::size_t kind = 1; kind < kItemKindCount; ++kind) {
-      for (ParamType& schema : values[kind]) {
-        ParamType item = ParamType::tuple({ParamType::uint(256), std::move(schema)});
+      for (std::string_view text : kValueSchemas[kind].texts()) {
+        ParamType item =
+            ParamType::tuple({ParamType::uint(256), abi::parse_param_type(text)});
         abi::check_param_type(item);
         wrapped[kind].push_back(std::move(item));
       }

@@ -16,7 +16,8 @@
 // (abi/decode.h), then converted to an item; the first schema that passes
 // both steps wins. The kind word in the bytes, not the requested kind,
 // names the result's variant; a kind word of 0 gives Empty whatever
-// follows.
+// follows. The schema table is written as the published ABI types and is
+// checked against the records' field tables when it is compiled.
 #pragma once
 
 #include <cstdint>

@@ -18,6 +18,9 @@
 //   next_book_ordinals     (bytes32[], uint[]) ascending by packed symbol bytes
 //   any other record       the tuple of its fields in declaration order
 //
+// Each into_token overload has its schema form beside the others in
+// items/token_form.h, against which the decoding schemas are checked.
+//
 // Reading back (lenient): an amount's byte 15 is negative only when it is
 // 1, bytes 0..14 are ignored; a u64 takes the low 64 bits of its word; a
 // record's tuple may carry extra trailing members; a balance or ordinal map

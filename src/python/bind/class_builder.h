@@ -78,12 +78,12 @@ class ClassBuilder {
 
   template <auto Fn, FixedString... Params>
   ClassBuilder& constructor() {
-    using Ctor = Constructor<Fn, Params...>;
-    storage_->doc = Ctor::doc(BoundClass<T>::kName, storage_->doc.c_str());
-    typed_member([] { return Ctor::typed_init(); });
-    has_constructor_ = true;
-    return slot(Py_tp_new, reinterpret_cast<void*>(&Ctor::tp_new));
+    return constructor_of<Constructor<Fn, Params...>>();
   }
+
+  // The constructor that takes every field of the record's field table
+  // (function.h, RecordConstructor).
+  ClassBuilder& record_constructor() { return constructor_of<RecordConstructor<T>>(); }
 
   // A constructor of keyword arguments only (function.h, KeywordConstructor).
   template <auto Fn>
@@ -246,6 +246,14 @@ class ClassBuilder {
   }
 
  private:
+  template <class Ctor>
+  ClassBuilder& constructor_of() {
+    storage_->doc = Ctor::doc(BoundClass<T>::kName, storage_->doc.c_str());
+    typed_member([] { return Ctor::typed_init(); });
+    has_constructor_ = true;
+    return slot(Py_tp_new, reinterpret_cast<void*>(&Ctor::tp_new));
+  }
+
   // Records a typed member when typed signatures are enabled; `line` builds
   // it only then.
   template <class Line>

@@ -43,6 +43,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/record.h"
 #include "bind/annotation.h"
 #include "bind/args.h"
 #include "bind/convert.h"
@@ -404,27 +405,28 @@ PyGetSetDef member_rw(const char* doc = nullptr) {
   return property<Name, &M::get, &M::set>(doc);
 }
 
+namespace detail {
+
 // A constructor: Fn(args...) returns T, or std::expected<T, E> for a mapped
-// error type E.
-template <auto Fn, FixedString... Params>
-struct Constructor {
-  using Traits = detail::FnTraits<decltype(Fn)>;
+// error type E; Names::kNames names its parameters.
+template <auto Fn, class Names>
+struct ConstructorOf {
+  using Traits = FnTraits<decltype(Fn)>;
   using Args = typename Traits::Args;
-  static constexpr std::size_t kCount = sizeof...(Params);
+  static constexpr std::size_t kCount = Names::kNames.size();
   static_assert(std::tuple_size_v<Args> == kCount, "one parameter name per argument");
-  static constexpr std::array<std::string_view, kCount> kNames{Params.view()...};
-  static constexpr std::size_t kRequired = detail::required_count<Args, 0>();
+  static constexpr std::span<const std::string_view> kNames{Names::kNames};
+  static constexpr std::size_t kRequired = required_count<Args, 0>();
 
   static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
     return guard<PyObject*>(nullptr, [&] {
       std::array<PyObject*, kCount + 1> slots{};
       unpack_tuple_dict({type->tp_name, kNames, kRequired}, args, kwargs, slots.data());
-      auto values = detail::convert_all<Args, 0>(kNames, slots.data(),
-                                                 std::make_index_sequence<kCount>{});
-      auto made = detail::call_with<Args, 0>(
+      auto values = convert_all<Args, 0>(kNames, slots.data(), std::make_index_sequence<kCount>{});
+      auto made = call_with<Args, 0>(
           [](auto&&... a) { return Fn(std::forward<decltype(a)>(a)...); }, values);
       using Made = decltype(made);
-      if constexpr (detail::kIsExpected<Made>) {
+      if constexpr (kIsExpected<Made>) {
         if (!made) ErrorMapping<typename Made::error_type>::raise(made.error());
         using T = typename Made::value_type;
         return make_instance<T>(type, std::move(*made)).release();
@@ -446,6 +448,47 @@ struct Constructor {
     return typed_signature("__new__", kNames, annotations, kRequired, "Self");
   }
 };
+
+template <FixedString... Params>
+struct ParamNames {
+  static constexpr std::array<std::string_view, sizeof...(Params)> kNames{Params.view()...};
+};
+
+// The constructor of a record from its field table (base/record.h): one
+// parameter per field, in table order, named and typed as the field.
+template <Record T, class Fields = std::remove_cvref_t<decltype(T::kFields)>>
+struct RecordFields;
+template <Record T, class... F>
+struct RecordFields<T, std::tuple<F...>> {
+  static constexpr std::array<std::string_view, sizeof...(F)> kNames = std::apply(
+      [](const auto&... field) {
+        return std::array<std::string_view, sizeof...(F)>{field.name...};
+      },
+      T::kFields);
+
+  static T make(typename F::Type... values) {
+    T record{};
+    std::apply([&](const auto&... field) { ((record.*(field.member) = std::move(values)), ...); },
+               T::kFields);
+    return record;
+  }
+};
+
+}  // namespace detail
+
+// A constructor from a function and its parameter names:
+// Constructor<&make, "side", "amount">.
+template <auto Fn, FixedString... Params>
+struct Constructor : detail::ConstructorOf<Fn, detail::ParamNames<Params...>> {};
+
+// A constructor that takes every field of T in field-table order, named as
+// the fields and converted by the field types' converters, as member_rw
+// setters convert them: RecordConstructor<Trader> shows
+// "(avail_zol_balance, locked_zol_balance, referral_address, pay_fees_in_zol)".
+// An std::optional field is an optional parameter ("name=None").
+template <Record T>
+struct RecordConstructor
+    : detail::ConstructorOf<&detail::RecordFields<T>::make, detail::RecordFields<T>> {};
 
 // The keyword arguments of a call: the call's dict, borrowed for the call,
 // or null when none were given (an empty ** counts as none).

@@ -118,10 +118,6 @@ using probe::Probe;
 using probe::ProbeKind;
 using probe::Wide;
 
-Probe make(std::uint32_t count, std::string label, std::optional<std::int64_t> maybe) {
-  return {count, std::move(label), maybe};
-}
-
 Probe plus(const Probe& p, std::uint32_t n) { return {p.count + n, p.label, p.maybe}; }
 Probe negated(const Probe& p) { return {~p.count, p.label, p.maybe}; }
 
@@ -140,8 +136,6 @@ std::int64_t total_of(const Ledger& ledger) {
 // that shows the difference).
 std::size_t size_of(const Ledger& ledger) { return ledger.entries.size(); }
 std::size_t copied_size(Ledger ledger) { return ledger.entries.size(); }
-
-Wide make_wide(zol::Int128 value) { return {value}; }
 
 Counted fresh() { return {}; }
 zol::Result<Counted> fresh_or_error(bool fail) {
@@ -230,7 +224,7 @@ PyObject* init() {
   Module module(check(Ref::steal(PyModule_Create(&g_probe_def))), "_zol_toolkit_probe");
   install_log_bridge("_zol_toolkit_probe");
   ClassBuilder<probe::Probe>("A record with every protocol switched on.")
-      .constructor<&make, "count", "label", "maybe">()
+      .record_constructor()
       .property(member_rw<"count", &Probe::count>())
       .property(member_rw<"label", &Probe::label>())
       .property(member<"maybe", &Probe::maybe>())
@@ -261,7 +255,7 @@ PyObject* init() {
       .deep_copy()
       .add_to(module);
   ClassBuilder<Wide>()
-      .constructor<&make_wide, "value">()
+      .record_constructor()
       .property(member_rw<"value", &Wide::value>())
       .repr()
       .add_to(module);
