@@ -36,6 +36,7 @@
 #include "fuzz_check.h"
 #include "smt/compile.h"
 #include "smt/proof_record.h"
+#include "smt/store_test_access.h"
 #include "smt/tree.h"
 
 namespace fuzz_tree {
@@ -59,6 +60,11 @@ namespace {
 using fuzz_tree::Value;
 using zol::H256;
 using zol::fuzz::require;
+using zol::smt::testing::branch_count;
+using zol::smt::testing::insert_branch;
+using zol::smt::testing::leaf_count;
+using zol::smt::testing::remove_branch;
+using zol::smt::testing::remove_leaf;
 using Tree = zol::smt::SparseMerkleTree<Value>;
 using Model = std::map<H256, H256>;  // key -> non-zero value word
 
@@ -211,8 +217,8 @@ void check_against_model(const Tree& tree, const Model& model, const std::vector
             "every key reads back its value");
   }
   const std::size_t n = model.size();
-  require(tree.store().leaf_count().value() == n, "one leaf entry per key");
-  require(tree.store().branch_count().value() == (n == 0 ? 0 : 2 * n - 1),
+  require(leaf_count(tree.store()).value() == n, "one leaf entry per key");
+  require(branch_count(tree.store()).value() == (n == 0 ? 0 : 2 * n - 1),
           "one Single per key and one Pair per fork");
 }
 
@@ -246,22 +252,22 @@ void corrupt(Tree& tree, const H256& word, const zol::smt::BranchNode& branch,
              FuzzedDataProvider& input) {
   switch (input.ConsumeIntegralInRange<int>(0, 3)) {
     case 0:
-      (void)tree.store().remove_branch(word);
+      (void)remove_branch(tree.store(), word);
       break;
     case 1:
-      if (!leaves.empty()) (void)tree.store().remove_leaf(leaves.front().first);
+      if (!leaves.empty()) (void)remove_leaf(tree.store(), leaves.front().first);
       break;
     case 2: {  // a Pair whose child is the node itself: a cycle
       zol::smt::BranchNode looped = branch;
       looped.node_type = zol::smt::Pair{word, word};
-      (void)tree.store().insert_branch(word, looped);
+      (void)insert_branch(tree.store(), word, looped);
       break;
     }
     default: {  // a branch whose fork height or key lies
       zol::smt::BranchNode wrong = branch;
       wrong.fork_height = input.ConsumeIntegral<std::uint8_t>();
       wrong.key = word_from(input);
-      (void)tree.store().insert_branch(word, wrong);
+      (void)insert_branch(tree.store(), word, wrong);
       break;
     }
   }

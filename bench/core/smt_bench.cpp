@@ -22,6 +22,7 @@
 
 #include "base/keccak.h"
 #include "smt/compile.h"
+#include "smt/store_test_access.h"
 #include "smt/tree.h"
 
 namespace zol::smt {
@@ -264,9 +265,10 @@ void BM_MemoryPerLeaf(benchmark::State& state) {
   Fixture& f = fixture(std::size_t(state.range(0)));
   const double leaves = double(f.keys.size());
   for (auto _ : state) {
-    state.counters["map_bytes_per_leaf"] = double(f.tree.store().approximate_bytes().value()) / leaves;
+    state.counters["map_bytes_per_leaf"] =
+        double(testing::approximate_bytes(f.tree.store()).value()) / leaves;
     state.counters["rss_bytes_per_leaf"] = double(f.rss_growth) / leaves;
-    state.counters["branch_entries"] = double(f.tree.store().branch_count().value());
+    state.counters["branch_entries"] = double(testing::branch_count(f.tree.store()).value());
     state.counters["build_s"] = f.build_seconds;
   }
 }

@@ -42,7 +42,7 @@ namespace {
 
 // --- OperatorContext ------------------------------------------------------
 
-context::ApplicationContext get_operator_context() { return *context::app_context(); }
+context::ApplicationContext get_operator_context() { return context::app_context(); }
 
 std::string contract_address(const context::ApplicationContext& self) {
   return "0x" + hex_encode(self.contract_address);
@@ -74,11 +74,11 @@ nlohmann::ordered_json price_metadata(const ProductSymbol& self) {
 // --- TokenSymbol ----------------------------------------------------------
 
 TokenSymbol from_address(primitives::TokenAddress address) {
-  return context::token_symbol_for(*context::app_context(), address);
+  return context::token_symbol_for(context::app_context(), address);
 }
 
 primitives::TokenAddress token_address(const TokenSymbol& self) {
-  return context::token_address(*context::app_context(), self);
+  return context::token_address(context::app_context(), self);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ from zol_python.decimal import Decimal
 
 import accounting_model as model
 import decimal_model as dm
+from internal_error import InternalError
 
 MAX_TEXT = "79228162514264337593543950335"
 RECORDED_MAX_TEXT = "79228162514264337593543.950335"
@@ -21,10 +22,6 @@ SIDES = {model.EMPTY: PositionSide.Empty, model.LONG: PositionSide.Long,
 
 def D(text):
     return Decimal(text)
-
-
-def is_internal_error(e):
-    return isinstance(e, BaseException) and not isinstance(e, Exception)
 
 
 # --- operands -------------------------------------------------------------------------------
@@ -66,9 +63,8 @@ def check(receiver, call, expected):
     try:
         want = expected()
     except model.Overflow as overflow:
-        with pytest.raises(BaseException) as caught:
+        with pytest.raises(InternalError) as caught:
             call(receiver)
-        assert is_internal_error(caught.value)
         assert str(caught.value) == str(overflow)
     else:
         assert call(receiver) == want
@@ -206,9 +202,8 @@ def test_empty_position_earns_nothing():
 def test_arithmetic_failures_are_internal_errors(position, call, message):
     p = Position(*position)
     before = repr(p)
-    with pytest.raises(BaseException) as caught:
+    with pytest.raises(InternalError) as caught:
         call(p)
-    assert is_internal_error(caught.value)
     assert str(caught.value) == message
     assert repr(p) == before
 

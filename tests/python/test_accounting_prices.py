@@ -15,6 +15,7 @@ from zol_python.decimal import Decimal
 
 import accounting_model as model
 import decimal_model as dm
+from internal_error import InternalError
 
 D = Decimal
 Ema, Average = MarkPriceMetadata.Ema, MarkPriceMetadata.Average
@@ -28,18 +29,14 @@ DECIMALS = st.tuples(st.booleans(), MANTISSAS, st.integers(0, 28))
 COUNTS = st.one_of(st.integers(0, 10), st.integers(0, 2**64 - 1), st.just(2**64 - 1))
 
 
-def is_internal_error(e):
-    return isinstance(e, BaseException) and not isinstance(e, Exception)
-
-
 def expect(call, expected):
     """call() gives the model's text, or the internal error the model names."""
     try:
         want = expected()
     except model.Overflow as overflow:
-        with pytest.raises(BaseException) as caught:
+        with pytest.raises(InternalError) as caught:
             call()
-        assert is_internal_error(caught.value) and str(caught.value) == str(overflow)
+        assert str(caught.value) == str(overflow)
     else:
         assert call() == want
 

@@ -12,6 +12,7 @@ from zol_python.common import ZolCommonError
 from zol_python.decimal import Decimal, DecimalError
 
 import decimal_model as model
+from internal_error import InternalError
 
 MAX = 2**96 - 1
 MAX_TEXT = "79228162514264337593543950335"
@@ -20,15 +21,6 @@ MATH = "Check math operation error"
 
 def parts(d):
     return model.parts(d)
-
-
-def internal_error_type():
-    """The module's internal-error exception: a direct BaseException subclass."""
-    try:
-        Decimal(2**100)
-    except BaseException as e:  # noqa: B036 - the internal error is a BaseException
-        return type(e)
-    raise AssertionError("no internal failure")
 
 
 # --- module and class surface ---------------------------------------------------------------
@@ -140,9 +132,7 @@ def test_constructor_rejects(value, message):
 
 @pytest.mark.parametrize("value", [2**96, -(2**96), 2**127 - 1, -(2**127)])
 def test_integers_between_96_and_128_bits_are_internal_failures(value):
-    internal = internal_error_type()
-    assert internal.__bases__ == (BaseException,)
-    with pytest.raises(internal):
+    with pytest.raises(InternalError):
         Decimal(value)
 
 
@@ -326,7 +316,7 @@ def test_grains():
         with pytest.raises(DecimalError) as info:
             Decimal(negative).to_usdc_grains()
         assert str(info.value) == "Couldn't cast to u128 because overflow"
-    with pytest.raises(internal_error_type()) as info:
+    with pytest.raises(InternalError) as info:
         Decimal(MAX_TEXT).to_usdc_grains()
     assert str(info.value) == "Multiplication overflowed"
 
@@ -338,7 +328,7 @@ def test_from_grains():
     with pytest.raises(ZolCommonError) as info:
         Decimal.from_usdc_grains(2**127)
     assert str(info.value) == "out of range integral type conversion attempted"
-    with pytest.raises(internal_error_type()):
+    with pytest.raises(InternalError):
         Decimal.from_zol_grains(2**96)
     for bad in (-1, 2**128):
         with pytest.raises(OverflowError):
@@ -397,7 +387,7 @@ def test_setstate_rejects_bad_states_and_leaves_the_value():
     with pytest.raises(TypeError) as info:
         d.__setstate__(bytearray(16))
     assert str(info.value).startswith("argument 'state': ")
-    with pytest.raises(internal_error_type()):
+    with pytest.raises(InternalError):
         d.__setstate__(b"\x00" * 15)
     assert str(d) == "2.5"
 
@@ -559,7 +549,7 @@ def test_any_int_is_exact_or_rejected(n):
     if abs(n) <= MAX:
         assert int(Decimal(n)) == n and str(Decimal(n)) == str(n)
     elif abs(n) < 2**127 or n == -(2**127):
-        with pytest.raises(internal_error_type()):
+        with pytest.raises(InternalError):
             Decimal(n)
     else:
         with pytest.raises(DecimalError):

@@ -2,14 +2,12 @@
 
 The model holds the leaves genesis should write (key bytes to item object);
 its root is computed from the definition of the full 256-level tree
-(Keccak-256 from pycryptodome, leaf values from abi_encoded_value). The
-tradable products each specification lists are written out here from the
-listing rule's documented examples, not asked of the module."""
+(tree_model). The tradable products each specification lists are written out
+here from the listing rule's documented examples, not asked of the module."""
 import logging
 from datetime import datetime, timedelta, timezone
 
 import pytest
-from Crypto.Hash import keccak
 
 from zol_python.common import TokenSymbol, ZolCommonError
 from zol_python.common.specs import Quarter, SpecsKind
@@ -19,42 +17,7 @@ from zol_python.common.state.keys import (EpochMetadataKey, InsuranceFundKey, Sp
                                           TradableProductKey)
 from zol_python.decimal import Decimal
 
-ZERO = bytes(32)
-
-
-def keccak256(data):
-    return keccak.new(digest_bits=256, data=data).digest()
-
-
-def bit(key, i):
-    return (key[i // 8] >> (i % 8)) & 1
-
-
-def merge(left, right):
-    if left == ZERO:
-        return right
-    if right == ZERO:
-        return left
-    return keccak256(left + right)
-
-
-def subtree(entries, height):
-    if not entries:
-        return ZERO
-    if len(entries) == 1:
-        return entries[0][1]
-    left = [e for e in entries if not bit(e[0], height)]
-    right = [e for e in entries if bit(e[0], height)]
-    return merge(subtree(left, height - 1), subtree(right, height - 1))
-
-
-def model_root(model):
-    """The root of a tree holding `model` (key bytes -> item object)."""
-    leaves = []
-    for key, item in model.items():
-        value = keccak256(item.abi_encoded_value())
-        leaves.append((key, keccak256(key + value)))
-    return subtree(leaves, 255)
+from tree_model import model_root
 
 
 def utc(*fields):

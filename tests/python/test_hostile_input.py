@@ -16,6 +16,7 @@ import textwrap
 
 import pytest
 
+from internal_error import InternalError
 from zol_python.common import ProductSymbol, TokenSymbol, ZolCommonError
 from zol_python.common.enums import OrderSide
 from zol_python.common.specs import SingleNamePerpetual, SpecsKind
@@ -339,22 +340,14 @@ def test_nul_bytes_enter_the_strategy_id_hash():
 NEVER_FAILS = "Unpacking bytes from a ProductSymbol should never fail"
 
 
-def internal_error_of(call):
-    """Returns the message of the internal-error exception that call() raises
-    (it derives from BaseException only, and the module does not export it)."""
-    with pytest.raises(BaseException) as e:
-        call()
-    assert type(e.value).__name__ == "InternalError", repr(e.value)
-    assert not isinstance(e.value, Exception)
-    return str(e.value)
-
-
 @pytest.mark.parametrize("text", ["PX", "0P", "00P"])
 def test_parsed_symbols_that_pack_to_the_kind_code_alone(text):
     symbol = ProductSymbol(text)
     assert str(symbol) == "P" and repr(symbol) == 'ProductSymbol("P")'
     for read in (symbol.is_perpetual, symbol.is_future):
-        assert internal_error_of(read) == NEVER_FAILS
+        with pytest.raises(InternalError) as e:
+            read()
+        assert str(e.value) == NEVER_FAILS
     # Passed on, its text is parsed again and refused.
     with pytest.raises(ZolCommonError) as e:
         PositionKey(TRADER, STRATEGY, symbol)
@@ -386,7 +379,9 @@ def test_decoded_keys_with_symbols_that_do_not_parse(label, packed, text, key_cl
     assert str(key.symbol) == text
     assert f'ProductSymbol("{text}")' in repr(key)
     for read in (key.symbol.is_perpetual, key.symbol.is_future):
-        assert internal_error_of(read) == NEVER_FAILS
+        with pytest.raises(InternalError) as e:
+            read()
+        assert str(e.value) == NEVER_FAILS
 
 
 # --- the deployment file ------------------------------------------------------------

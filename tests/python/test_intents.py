@@ -13,6 +13,7 @@ from eth_account import Account
 from eth_account.messages import encode_defunct, encode_typed_data
 from hypothesis import HealthCheck, given, settings, strategies as st
 
+from internal_error import InternalError
 import secp256k1_model as curve
 import zol_python
 from zol_python.common import ProductSymbol, ZolCommonError
@@ -35,15 +36,6 @@ EIP2 = "Signature is not compliant with EIP-2"
 
 def keccak256(data):
     return keccak.new(digest_bits=256, data=data).digest()
-
-
-def internal_error_type():
-    """The module's internal-error exception: a direct BaseException subclass."""
-    try:
-        WithdrawZOLIntent(-1, "0x" + "00" * 32).hash_eip712((1, "0x" + "00" * 20))
-    except BaseException as e:  # noqa: B036 - the internal error is a BaseException
-        return type(e)
-    raise AssertionError("no internal failure")
 
 
 # --- the independent reference ---------------------------------------------------------------
@@ -448,9 +440,8 @@ def test_malformed_signature_texts_are_rejected():
 
 @pytest.mark.parametrize("length", [0, 64, 66])
 def test_signatures_of_the_wrong_length_are_internal_failures(length):
-    internal = internal_error_type()
     update = ProfileUpdateIntent("0x" + "01" * 32, False)
-    with pytest.raises(internal) as failure:
+    with pytest.raises(InternalError) as failure:
         update.signature = "0x" + "ab" * length
     assert "Expected exactly 65 bytes" in str(failure.value)
     assert update.signature == "0x" + "00" * 65
@@ -557,7 +548,6 @@ def test_metadata_chain_ids_out_of_range(chain_id):
 
 
 def test_negative_amounts_cannot_be_hashed():
-    internal = internal_error_type()
     nonce = "0x" + "01" * 32
     metadata = (1, "0x" + "00" * 20)
     cases = [
@@ -571,7 +561,7 @@ def test_negative_amounts_cannot_be_hashed():
         (InsuranceFundWithdrawIntent("0x" + "00" * 20, Decimal("-7.25"), nonce), "-7.25"),
     ]
     for intent, text in cases:
-        with pytest.raises(internal) as failure:
+        with pytest.raises(InternalError) as failure:
             intent.hash_eip712(metadata)
         assert str(failure.value) == "Negatives don't scale into unsigned: " + text
 

@@ -8,6 +8,7 @@ from hypothesis import strategies as st
 
 from abi_model import (MAX_SCALED, addresses, amounts, eth_encode, pack_symbol,
                        round_trip_amounts, short_text, spec_texts, symbols, trader_addresses, u64)
+from internal_error import InternalError
 from zol_python.common import ZolCommonError
 from zol_python.common.enums import OrderSide
 from zol_python.common.state import (BookOrder, EpochMetadata, Item, ItemKind, Signer, Specs,
@@ -234,25 +235,15 @@ def test_empty_kind_and_argument_errors():
         Item.abi_decode_value_into_item(7, STATS)
 
 
-def internal_error_of(call):
-    try:
-        call()
-    except Exception:
-        raise
-    except BaseException as e:  # noqa: B036 - the module's internal error derives from it
-        assert type(e).__name__ == "InternalError"
-        return str(e)
-    return None
-
-
 def test_broken_invariants_raise_the_internal_error():
-    assert internal_error_of(lambda: Stats.abi_decode_value_into_item(words(2**64, 0, 0))) == \
-        "Integer overflow when casting to u64"
+    with pytest.raises(InternalError) as e:
+        Stats.abi_decode_value_into_item(words(2**64, 0, 0))
+    assert str(e.value) == "Integer overflow when casting to u64"
     three = eth_encode("(address[],uint256[])", 6,
                        (["0x" + "11" * 20, "0x" + "22" * 20, "0x" + "33" * 20], [1, 1, 1]))
-    assert internal_error_of(
-        lambda: Item.abi_decode_value_into_item(ItemKind.InsuranceFund, three)
-    ).startswith("collaterals limit exceeded")
+    with pytest.raises(InternalError) as e:
+        Item.abi_decode_value_into_item(ItemKind.InsuranceFund, three)
+    assert str(e.value).startswith("collaterals limit exceeded")
     assert Stats(1, 2) == Stats(1, 2)  # the module stays usable
 
 
@@ -272,8 +263,7 @@ def test_mutated_bytes_never_crash(kind, base, changes, cut):
         assert str(e) in (ALL_FAILED,
                           "invalid abi representation: empty schema but non-empty value")
         return
-    except BaseException as e:  # noqa: B036
-        assert type(e).__name__ == "InternalError", e
+    except InternalError:
         return
     # Whatever decodes encodes again, and that encoding decodes to the same item.
     again = item.abi_encoded_value()

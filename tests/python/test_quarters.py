@@ -5,6 +5,7 @@ import datetime as dt
 
 import pytest
 
+from internal_error import InternalError
 from record_hash import python_hash
 from zol_python.common import ProductSymbol, TokenSymbol, ZolCommonError
 from zol_python.common.specs import Quarter, SpecsKind
@@ -21,17 +22,6 @@ TICK = dt.timedelta(microseconds=1)
 
 def at(text):
     return dt.datetime.fromisoformat(text).replace(tzinfo=UTC)
-
-
-def internal_error_of(call):
-    try:
-        call()
-    except Exception:
-        raise
-    except BaseException as e:  # noqa: B036 - the module's internal error derives from it
-        assert type(e).__name__ == "InternalError"
-        return str(e)
-    return None
 
 
 # --- an independent calendar ---------------------------------------------------
@@ -347,7 +337,9 @@ def test_futures_quarter_of_symbols(symbol, quarter):
 
 
 def test_futures_quarter_of_an_unknown_letter_is_a_broken_invariant():
-    assert internal_error_of(lambda: ProductSymbol("ETHFQ").futures_quarter()) == "Invalid quarter"
+    with pytest.raises(InternalError) as e:
+        ProductSymbol("ETHFQ").futures_quarter()
+    assert str(e.value) == "Invalid quarter"
 
 
 def test_parameters_name_their_quarter():

@@ -5,6 +5,7 @@ import struct
 
 import pytest
 
+from internal_error import InternalError
 from record_hash import python_hash
 from zol_python.common import ZolCommonError
 from zol_python.common.specs import (IndexFundPerpetual, ProductSpecs, QuarterlyExpiryFuture,
@@ -29,17 +30,6 @@ KEYWORDS = dict(underlying="ETH", tick_size="0.1", max_order_notional=1000000,
                 max_taker_price_deviation=Decimal("0.02"), min_order_size=0.0001)
 INDEX_TEXT = ('(IndexFundPerpetual :underlying \'("ETH" "BTC" "SOL") :weights \'(0.5 0.5) '
               f':rebalance-interval 86400 :initial-index-price 100 :{FIELDS})')
-
-
-def internal_error_of(call):
-    try:
-        call()
-    except Exception:
-        raise
-    except BaseException as e:  # noqa: B036 - the module's internal error derives from it
-        assert type(e).__name__ == "InternalError"
-        return str(e)
-    return None
 
 
 def read(text, kind):
@@ -124,9 +114,9 @@ def test_specs_key_decoding_details():
     key = SpecsKey.decode_key(H256.from_bytes(bytes([9, 0, 0, 3, 0x41, 0xff, 0x42, 7, 7]).ljust(
         32, b"\0")))
     assert key.name == "A\ufffdB"
-    assert internal_error_of(lambda: SpecsKey.decode_key(
-        H256.from_bytes(bytes([9, 0, 5, 0]).ljust(32, b"\0")))) == (
-        "Unexpected specs kind discriminant 5")
+    with pytest.raises(InternalError) as e:
+        SpecsKey.decode_key(H256.from_bytes(bytes([9, 0, 5, 0]).ljust(32, b"\0")))
+    assert str(e.value) == "Unexpected specs kind discriminant 5"
     with pytest.raises(TypeError, match="^argument 'value': "):
         SpecsKey.decode_key(bytes(32))
 
@@ -318,7 +308,9 @@ def test_keyword_errors_in_field_order(kwds, message):
 def test_keyword_amount_beyond_the_mantissa_is_an_internal_error():
     # Not a wrong field: the decimal conversion itself cannot hold it.
     for cls in (SingleNamePerpetual, QuarterlyExpiryFuture):
-        assert internal_error_of(lambda: cls(**dict(KEYWORDS, tick_size=2**100))) == (
+        with pytest.raises(InternalError) as e:
+            cls(**dict(KEYWORDS, tick_size=2**100))
+        assert str(e.value) == (
             "internal invariant failed: integer magnitude below 2^96 for decimal")
 
 
@@ -331,8 +323,9 @@ def test_docstrings():
 
 
 def test_index_fund_keyword_form_is_not_implemented():
-    assert internal_error_of(lambda: IndexFundPerpetual(underlying=["ETH"])) == (
-        "not yet implemented")
+    with pytest.raises(InternalError) as e:
+        IndexFundPerpetual(underlying=["ETH"])
+    assert str(e.value) == "not yet implemented"
 
 
 # --- ProductSpecs ------------------------------------------------------------------

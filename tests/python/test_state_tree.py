@@ -1,15 +1,13 @@
 """QuenteralSMT and MerkleProof, checked against an independent model.
 
 The model is a dict from key bytes to item object. Its root is computed from
-the definition of the full 256-level tree (Keccak-256 from pycryptodome, the
-leaf value from abi_encoded_value), and proofs are replayed by a stack
-machine written here from the program's definition."""
+the definition of the full 256-level tree (tree_model), and proofs are
+replayed by a stack machine written here from the program's definition."""
 import copy
 import logging
 import random
 
 import pytest
-from Crypto.Hash import keccak
 
 from zol_python.common import ProductSymbol, TokenSymbol, ZolCommonError
 from zol_python.common.accounting import MarkPriceMetadata
@@ -23,53 +21,13 @@ from zol_python.common.state.keys import (BookOrderKey, EpochMetadataKey, Insura
 from zol_python.decimal import Decimal
 from zol_python.h256 import H256
 
-ZERO = bytes(32)
+from internal_error import InternalError
+from tree_model import ZERO, bit, hash_leaf, keccak256, merge, model_root, value_word
+
 SYMBOLS = ["ETHP", "BTCP", "SOLFH"]
 
 
-def keccak256(data):
-    return keccak.new(digest_bits=256, data=data).digest()
-
-
 # --- the model ------------------------------------------------------------------
-
-def bit(key, i):
-    return (key[i // 8] >> (i % 8)) & 1
-
-
-def hash_leaf(key, value):
-    return ZERO if value == ZERO else keccak256(key + value)
-
-
-def merge(left, right):
-    if left == ZERO:
-        return right
-    if right == ZERO:
-        return left
-    return keccak256(left + right)
-
-
-def subtree(entries, height):
-    """The word of the full-tree node at `height` (-1: the leaves) covering
-    `entries`, (key, leaf word) pairs whose keys agree above `height`. A lone
-    leaf passes through every merge above it unchanged."""
-    if not entries:
-        return ZERO
-    if len(entries) == 1:
-        return entries[0][1]
-    left = [e for e in entries if not bit(e[0], height)]
-    right = [e for e in entries if bit(e[0], height)]
-    return merge(subtree(left, height - 1), subtree(right, height - 1))
-
-
-def value_word(item):
-    encoded = item.abi_encoded_value()
-    return ZERO if not encoded else keccak256(encoded)
-
-
-def model_root(model):
-    return subtree([(k, hash_leaf(k, value_word(v))) for k, v in model.items()], 255)
-
 
 def tree_order(key):
     return int.from_bytes(key, "little")
@@ -321,16 +279,10 @@ def test_listing_meets_a_key_it_cannot_decode():
     word = bytearray(TraderKey(address(3)).encode_key().as_bytes())
     word[31] = 1  # byte 0 says trader, but the tail must be zero
     tree.store_item_by_key(H256.from_bytes(bytes(word)), Trader.default().as_item())
-    try:
+    with pytest.raises(InternalError) as e:
         tree.all_traders()
-    except Exception:
-        raise
-    except BaseException as e:  # noqa: B036 - the module's internal error derives from it
-        assert type(e).__name__ == "InternalError"
-        assert str(e) == ("key item mismatch: Expected only zeroes to remain after extracting "
-                          "the trader address")
-    else:
-        pytest.fail("no internal error")
+    assert str(e.value) == ("key item mismatch: Expected only zeroes to remain after extracting "
+                            "the trader address")
     assert tree.all_stats() == []  # the tree stays usable
 
 

@@ -7,6 +7,7 @@ import cbor2
 import pytest
 from hypothesis import example, given, strategies as st
 
+from internal_error import InternalError
 from record_hash import python_hash
 from zol_python.common import ProductSymbol, ZolCommonError
 from zol_python.common.specs import Quarter, SpecsKind
@@ -32,17 +33,6 @@ def raw(key):
 
 def decode(data):
     return TradableProductKey.decode_key(H256.from_bytes(bytes(data).ljust(32, b"\0")))
-
-
-def internal_error_of(call):
-    try:
-        call()
-    except Exception:
-        raise
-    except BaseException as e:  # noqa: B036 - the module's internal error derives from it
-        assert type(e).__name__ == "InternalError"
-        return str(e)
-    return None
 
 
 # --- worked keys -----------------------------------------------------------------
@@ -88,7 +78,9 @@ def test_symbols_of_keys():
 def test_a_name_that_is_no_symbol_fails_when_the_symbol_is_asked_for():
     key = TradableProductKey(SpecsKey(SpecsKind.MarketGateway, "gateway.example"))
     assert TradableProductKey.decode_key(key.encode_key()) == key
-    assert internal_error_of(key.as_product_symbol) == (
+    with pytest.raises(InternalError) as e:
+        key.as_product_symbol()
+    assert str(e.value) == (
         "Error parsing string into struct: Expected a character representing the product type")
 
 
@@ -217,13 +209,15 @@ BROKEN_PAYLOADS = [
 
 @pytest.mark.parametrize("payload,condition", BROKEN_PAYLOADS)
 def test_lengths_that_point_outside_the_payload_are_broken_invariants(payload, condition):
-    assert internal_error_of(lambda: decode(bytes([12]) + payload)).startswith(
-        "internal invariant failed: " + condition + " (")
+    with pytest.raises(InternalError) as e:
+        decode(bytes([12]) + payload)
+    assert str(e.value).startswith("internal invariant failed: " + condition + " (")
 
 
 def test_an_unknown_key_code_is_a_broken_invariant():
-    assert internal_error_of(lambda: decode(bytes([12, 6, 5, 4]) + b"ETHP\x01\xf6")) == (
-        "Unexpected specs kind discriminant 5")
+    with pytest.raises(InternalError) as e:
+        decode(bytes([12, 6, 5, 4]) + b"ETHP\x01\xf6")
+    assert str(e.value) == "Unexpected specs kind discriminant 5"
 
 
 def valid_payloads():
@@ -249,10 +243,7 @@ def test_any_payload_decodes_or_fails_as_documented(payload):
     except ZolCommonError as e:
         assert str(e).startswith((SERIALIZATION, "Given size greater than available storage ["))
         return
-    except Exception:
-        raise
-    except BaseException as e:  # noqa: B036 - the module's internal error derives from it
-        assert type(e).__name__ == "InternalError"
+    except InternalError:
         return
     length, n = payload[0], payload[2]
     c = payload[length + 1]

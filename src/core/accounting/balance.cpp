@@ -97,7 +97,7 @@ std::string debug_form(const Balance& balance) {
 }
 
 TokenAddress collateral_address(TokenSymbol symbol) {
-  return context::token_address(*context::app_context(), symbol);
+  return context::token_address(context::app_context(), symbol);
 }
 
 Balance single_balance(Decimal amount, TokenSymbol symbol) {

@@ -43,7 +43,7 @@ ApplicationContext ApplicationContext::from_env() {
   return from_deployment(load_deployment(file, name));
 }
 
-ContextReader app_context() {
+const ApplicationContext& app_context() {
   // Built on first use and kept until the process ends; never destroyed so
   // that readers on other threads during exit stay valid.
   static auto* cell =

@@ -43,13 +43,11 @@ struct ApplicationContext {
   static ApplicationContext from_env();
 };
 
-using ContextReader = RunOnce<ApplicationContext>::Reader;
-
-// app_context returns shared read access to the process's operator context,
-// initialising it with ApplicationContext::from_env on first use. Hold the
-// reader only for the duration of one read. Throws InternalError when the
+// app_context returns the process's operator context, initialising it with
+// ApplicationContext::from_env on first use; it never changes afterwards and
+// lives until the process ends. Throws InternalError when the
 // initialisation fails now or failed earlier in the process.
-ContextReader app_context();
+const ApplicationContext& app_context();
 
 // The deployment name used when CONTRACT_DEPLOYMENT cannot be read.
 inline constexpr std::string_view kDefaultDeployment = "snapshot";

@@ -1,5 +1,5 @@
 // RunOnce<T>: a value built at most once per object, on first use, and
-// read under a shared lock afterwards.
+// read without a lock afterwards.
 //
 // The first caller runs the initialiser; concurrent callers wait for it. If
 // the initialiser throws, the cell stays failed for good: that caller gets
@@ -8,8 +8,9 @@
 // whatever made it fail has been fixed since. Running out of memory is the
 // exception: it says nothing about the value being built, so std::bad_alloc
 // goes to the caller as it is and the next use tries again. The value never
-// changes after initialisation, so nothing ever takes the write side of the
-// lock.
+// changes after initialisation: the release store of the ready state
+// publishes it, and a reader that loads that state (acquire) sees it
+// complete.
 //
 // Diagnostic events raised by the initialiser are delivered after the
 // initialisation lock is released: a log sink that waits for another thread
@@ -22,7 +23,6 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 
 #include "base/internal_error.h"
@@ -33,31 +33,19 @@ namespace zol::context {
 template <class T>
 class RunOnce {
  public:
-  // Reader holds shared access to the value for its lifetime.
-  class Reader {
-   public:
-    const T& operator*() const { return *value_; }
-    const T* operator->() const { return value_; }
-
-   private:
-    friend class RunOnce;
-    Reader(std::shared_mutex& mutex, const T& value) : lock_(mutex), value_(&value) {}
-    std::shared_lock<std::shared_mutex> lock_;
-    const T* value_;  // borrowed from the cell, which outlives the reader
-  };
-
   // `what` names the value in the message given after a failed start.
   RunOnce(std::function<T()> init, std::string what)
       : init_(std::move(init)), what_(std::move(what)) {}
-  RunOnce(const RunOnce&) = delete;  // readers point into the cell
+  RunOnce(const RunOnce&) = delete;  // callers keep references into the cell
   RunOnce& operator=(const RunOnce&) = delete;
 
-  // get returns read access to the value, building it first if needed.
-  // Throws InternalError when the initialiser fails or failed before, and
-  // std::bad_alloc (not remembered) when it runs out of memory.
-  Reader get() {
+  // get returns the value, building it first if needed; the reference stays
+  // valid as long as the cell. Throws InternalError when the initialiser
+  // fails or failed before, and std::bad_alloc (not remembered) when it runs
+  // out of memory.
+  const T& get() {
     if (state_.load(std::memory_order_acquire) != State::kReady) initialise();
-    return Reader(rw_, *value_);
+    return *value_;
   }
 
  private:
@@ -90,7 +78,6 @@ class RunOnce {
   std::string what_;
   std::mutex init_mutex_;  // serialises the first use
   std::atomic<State> state_{State::kEmpty};
-  std::shared_mutex rw_;   // readers share it; never taken exclusively
   std::optional<T> value_;
   std::string failure_;    // message of the failed initialisation
 };

@@ -60,8 +60,8 @@ Result<MessageMetadata> parse_message_metadata(std::uint64_t chain_id, std::stri
 }
 
 MessageMetadata metadata_from_context() {
-  const context::ContextReader reader = context::app_context();
-  return MessageMetadata{reader->chain_id, reader->contract_address};
+  const context::ApplicationContext& app = context::app_context();
+  return MessageMetadata{app.chain_id, app.contract_address};
 }
 
 MessageMetadata metadata_or_context(const std::optional<MessageMetadata>& given) {

@@ -9,10 +9,9 @@
 // the places of the values), the leaves lock guards the values. Where an
 // operation takes both, it takes the branches lock first.
 //
-// Leaf words are found through a hash index; the per-entry operations on a
-// Pair word (get_branch, insert_branch, remove_branch) scan the slots, as
-// the tree itself never looks a Pair up by word: it walks from the root's
-// slot.
+// Leaf words are found through a hash index; the tree never looks a Pair up
+// by word: it walks from the root's slot. Tests reach single entries through
+// StoreTestAccess (testing/smt/store_test_access.h).
 //
 // Every operation copies entries in or out by value, so no lock and no
 // reference into the store outlives the call. A lock poisoned by a write
@@ -47,6 +46,8 @@ inline constexpr std::string_view kLeavesPoisoned = "leaves map lock poisoned";
 
 template <TreeValue V>
 class SparseMerkleTree;
+template <TreeValue V>
+struct StoreTestAccess;
 
 namespace detail {
 
@@ -109,116 +110,6 @@ class ConcurrentStore {
   ConcurrentStore(const ConcurrentStore&) = delete;
   ConcurrentStore& operator=(const ConcurrentStore&) = delete;
 
-  // get_branch returns a copy of the entry under `word`, or nullopt.
-  [[nodiscard]] TreeResult<std::optional<BranchNode>> get_branch(const H256& word) const {
-    return branches_.read([&](const detail::NodeTable& table) -> std::optional<BranchNode> {
-      const std::uint32_t s = table.find(word);
-      if (s == detail::kNoSlot) return std::nullopt;
-      return branch_at(table, s);
-    });
-  }
-
-  // get_leaf returns a copy of the entry under `word`, or nullopt.
-  [[nodiscard]] TreeResult<std::optional<LeafNode<V>>> get_leaf(const H256& word) const {
-    return flatten(branches_.read(
-        [&](const detail::NodeTable& table) -> TreeResult<std::optional<LeafNode<V>>> {
-          const std::uint32_t s = table.find_leaf_word(word);
-          if (s == detail::kNoSlot || !(table[s].flags & detail::kLeafEntry)) return std::nullopt;
-          const H256 key = table[s].key;
-          return leaves_.read([&](const detail::ValueArena<V>& values) {
-            return std::optional<LeafNode<V>>(LeafNode<V>{key, values[table[s].left]});
-          });
-        }));
-  }
-
-  // insert_branch inserts or replaces the entry under `word`. A Single must
-  // stand for the leaf under its own word (fork height 0, node == word) and
-  // carry that leaf's key; a Pair word must not be a leaf word: both hold
-  // for every entry a tree write makes, and a violation throws InternalError.
-  [[nodiscard]] TreeResult<void> insert_branch(const H256& word, const BranchNode& branch) {
-    return branches_.write([&](detail::NodeTable& table) {
-      table.reserve(3);
-      if (const Pair* pair = std::get_if<Pair>(&branch.node_type)) {
-        const std::uint32_t existing = table.find(word);
-        internal_check(existing == detail::kNoSlot ||
-                           !(table[existing].flags & (detail::kSingleEntry | detail::kLeafEntry)),
-                       "a Pair word is never a leaf word");
-        const std::uint32_t s = table.intern(word);
-        const Children c = orient(*pair, branch.key, branch.fork_height);
-        const std::uint32_t left = table.intern(c.left);
-        const std::uint32_t right = table.intern(c.right);
-        table.set_pair(s, branch.fork_height, branch.key, left, right);
-        return;
-      }
-      internal_check(branch.fork_height == 0 && std::get<Single>(branch.node_type).node == word,
-                     "a Single stands for the leaf under its own word");
-      const std::uint32_t existing = table.find(word);
-      internal_check(existing == detail::kNoSlot ||
-                         (!(table[existing].flags & detail::kPairEntry) &&
-                          (!(table[existing].flags & detail::kLeafEntry) ||
-                           table[existing].key == branch.key)),
-                     "a Single carries the key of its leaf");
-      const std::uint32_t s = table.intern(word);
-      table[s].key = branch.key;
-      table.add_leaf_flags(s, detail::kSingleEntry);
-    });
-  }
-
-  // insert_leaf inserts or replaces the entry under `word`; the value is
-  // moved in under the leaves lock. A Single already under `word` must carry
-  // the same key, and `word` must not be a Pair word (InternalError).
-  [[nodiscard]] TreeResult<void> insert_leaf(const H256& word, LeafNode<V> leaf) {
-    TreeResult<std::uint32_t> placed = place_value(std::move(leaf.value));
-    if (!placed) return std::unexpected(std::move(placed.error()));
-    try {
-      return flatten(branches_.write([&](detail::NodeTable& table) -> TreeResult<void> {
-        table.reserve(1);
-        const std::uint32_t existing = table.find(word);
-        internal_check(existing == detail::kNoSlot ||
-                           (!(table[existing].flags & detail::kPairEntry) &&
-                            (!(table[existing].flags & detail::kSingleEntry) ||
-                             table[existing].key == leaf.key)),
-                       "a leaf is never under a Pair word and carries its Single's key");
-        const std::uint32_t s = table.intern(word);
-        detail::NodeSlot& slot = table[s];
-        const bool replaced = slot.flags & detail::kLeafEntry;
-        const std::uint32_t old_value = slot.left;
-        slot.key = leaf.key;
-        slot.left = *placed;
-        table.add_leaf_flags(s, detail::kLeafEntry);
-        if (replaced) return drop_value(old_value);
-        return {};
-      }));
-    } catch (...) {
-      // The placed value must not outlive a write that failed; after an
-      // allocation failure no slot names it.
-      (void)drop_value(*placed);
-      throw;
-    }
-  }
-
-  // remove_branch removes the entry under `word` if there is one.
-  [[nodiscard]] TreeResult<void> remove_branch(const H256& word) {
-    return branches_.write([&](detail::NodeTable& table) {
-      const std::uint32_t s = table.find(word);
-      if (s == detail::kNoSlot) return;
-      table.remove_leaf_flags(s, detail::kSingleEntry);
-      table.clear_pair(s);  // also releases a slot left without entries
-    });
-  }
-
-  // remove_leaf removes the entry under `word` if there is one.
-  [[nodiscard]] TreeResult<void> remove_leaf(const H256& word) {
-    return flatten(branches_.write([&](detail::NodeTable& table) -> TreeResult<void> {
-      const std::uint32_t s = table.find_leaf_word(word);
-      if (s == detail::kNoSlot || !(table[s].flags & detail::kLeafEntry)) return {};
-      if (TreeResult<void> dropped = drop_value(table[s].left); !dropped) return dropped;
-      table.remove_leaf_flags(s, detail::kLeafEntry);
-      table.release(s);
-      return {};
-    }));
-  }
-
   // deep_copy returns a store with copies of both maps (every value copied)
   // that shares nothing with this one. It holds the read lock of the branches
   // and, inside it, that of the leaves, always in this order. A poisoned lock
@@ -274,29 +165,10 @@ class ConcurrentStore {
     }));
   }
 
-  // Entry counts, each read under its map's lock.
-  [[nodiscard]] TreeResult<std::size_t> branch_count() const {
-    return branches_.read(
-        [](const detail::NodeTable& table) { return table.pair_count() + table.single_count(); });
-  }
-  [[nodiscard]] TreeResult<std::size_t> leaf_count() const {
-    return branches_.read([](const detail::NodeTable& table) { return table.leaf_count(); });
-  }
-
-  // Memory reserved by the store (capacity × entry size of the slots, the
-  // word index and the values), for capacity reports.
-  [[nodiscard]] TreeResult<std::size_t> approximate_bytes() const {
-    const auto nodes = branches_.read([](const detail::NodeTable& t) { return t.reserved_bytes(); });
-    if (!nodes) return std::unexpected(nodes.error());
-    const auto values =
-        leaves_.read([](const detail::ValueArena<V>& v) { return v.reserved_bytes(); });
-    if (!values) return std::unexpected(values.error());
-    return *nodes + *values;
-  }
-
  private:
   // The tree walks the slots itself, under the locks taken here.
   friend class SparseMerkleTree<V>;
+  friend struct StoreTestAccess<V>;
 
   ConcurrentStore(detail::NodeTable table, detail::ValueArena<V> values)
       : branches_(kBranchesPoisoned, std::move(table)), leaves_(kLeavesPoisoned, std::move(values)) {}

@@ -67,7 +67,7 @@ TEST(RunOnce, InitialisesOnceAcrossThreads) {
       "answer");
   std::vector<std::thread> threads;
   std::atomic<int> sum = 0;
-  for (int i = 0; i < 8; ++i) threads.emplace_back([&] { sum += *cell.get(); });
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&] { sum += cell.get(); });
   for (auto& t : threads) t.join();
   EXPECT_EQ(runs.load(), 1);
   EXPECT_EQ(sum.load(), 8 * 42);

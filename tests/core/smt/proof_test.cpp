@@ -9,14 +9,17 @@
 #include "smt/compile.h"
 #include "smt/proof_record.h"
 #include "smt/smt_test_support.h"
+#include "smt/store_test_access.h"
 
 namespace zol::smt {
 namespace {
 
+using testing::branch_count;
 using testing::mixed_keys;
 using testing::random_word;
 using testing::ref_leaf;
 using testing::ref_merge;
+using testing::remove_branch;
 using testing::TestValue;
 using testing::Tree;
 using testing::word_with_bits;
@@ -247,10 +250,10 @@ TEST(MerkleProof, ReadsDoNotChangeTheTree) {
   const std::vector<H256> stored = mixed_keys(rng, 30);
   const Tree tree = tree_with(stored);
   const H256 root = tree.root();
-  const std::size_t branches = tree.store().branch_count().value();
+  const std::size_t branches = branch_count(tree.store()).value();
   (void)program_for(tree, {stored[0], stored[5], random_word(rng)});
   EXPECT_EQ(tree.root(), root);
-  EXPECT_EQ(tree.store().branch_count().value(), branches);
+  EXPECT_EQ(branch_count(tree.store()).value(), branches);
 }
 
 TEST(MerkleProof, RecordErrors) {
@@ -261,7 +264,7 @@ TEST(MerkleProof, RecordErrors) {
 
   Tree broken = tree_with({word_with_bits({1}), word_with_bits({2})});
   const H256 root = broken.root();
-  ASSERT_TRUE(broken.store().remove_branch(root));
+  ASSERT_TRUE(remove_branch(broken.store(), root));
   const std::vector<H256> keys{word_with_bits({1})};
   const TreeResult<MerkleProofRecord> missing = broken.merkle_proof(keys);
   ASSERT_FALSE(missing);

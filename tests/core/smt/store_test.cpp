@@ -7,10 +7,12 @@
 
 #include "base/internal_error.h"
 #include "smt/smt_test_support.h"
+#include "smt/store_test_access.h"
 
 namespace zol::smt {
 namespace {
 
+using testing::get_branch;
 using testing::word_with_bits;
 
 TEST(PoisonableLock, ThrowingWritePoisonsEveryLaterAccess) {
@@ -92,7 +94,7 @@ TEST(ConcurrentStore, FailedWriteReportsPoisonedLeafMap) {
   // Cloning a store that failed mid-write would spread a broken map.
   EXPECT_THROW((void)tree.deep_copy(), InternalError);
   // The branches map was never poisoned.
-  EXPECT_TRUE(tree.store().get_branch(root));
+  EXPECT_TRUE(get_branch(tree.store(), root));
 }
 
 }  // namespace

@@ -8,16 +8,23 @@
 
 #include "base/internal_error.h"
 #include "smt/smt_test_support.h"
+#include "smt/store_test_access.h"
 
 namespace zol::smt {
 namespace {
 
+using testing::branch_count;
 using testing::expect_store_invariants;
+using testing::get_branch;
+using testing::insert_branch;
+using testing::leaf_count;
 using testing::mixed_keys;
 using testing::random_word;
 using testing::ref_hash64;
 using testing::ref_leaf;
 using testing::reference_root;
+using testing::remove_branch;
+using testing::remove_leaf;
 using testing::TestValue;
 using testing::Tree;
 using testing::word_with_bits;
@@ -34,8 +41,8 @@ std::uint64_t must_get(const Tree& tree, const H256& key) {
   return v ? v->n : ~0ull;
 }
 
-std::size_t branch_count(const Tree& t) { return t.store().branch_count().value(); }
-std::size_t leaf_count(const Tree& t) { return t.store().leaf_count().value(); }
+std::size_t branch_count(const Tree& t) { return branch_count(t.store()).value(); }
+std::size_t leaf_count(const Tree& t) { return leaf_count(t.store()).value(); }
 
 TEST(Tree, NewTreeIsEmpty) {
   const Tree tree;
@@ -224,7 +231,7 @@ TEST(Tree, InconsistentStoreReportsMissingEntriesAndKeepsRoot) {
   {
     Broken b = three_keys();
     const H256 root = b.tree.root();
-    ASSERT_TRUE(b.tree.store().remove_leaf(b.leaf_word));
+    ASSERT_TRUE(remove_leaf(b.tree.store(), b.leaf_word));
     const TreeResult<TestValue> got = b.tree.get(b.key);
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().message(), "Corrupted store, missing leaf " + debug_form(b.leaf_word));
@@ -233,7 +240,7 @@ TEST(Tree, InconsistentStoreReportsMissingEntriesAndKeepsRoot) {
   {
     Broken b = three_keys();
     const H256 root = b.tree.root();
-    ASSERT_TRUE(b.tree.store().remove_branch(b.leaf_word));
+    ASSERT_TRUE(remove_branch(b.tree.store(), b.leaf_word));
     const TreeResult<TestValue> got = b.tree.get(b.key);
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error(), TreeError::missing_branch(b.leaf_word));
@@ -246,7 +253,7 @@ TEST(Tree, InconsistentStoreReportsMissingEntriesAndKeepsRoot) {
   {
     Broken b = three_keys();
     const H256 root = b.tree.root();
-    ASSERT_TRUE(b.tree.store().remove_branch(root));
+    ASSERT_TRUE(remove_branch(b.tree.store(), root));
     const TreeResult<H256> written = b.tree.update(word_with_bits({7}), TestValue{1});
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error(), TreeError::missing_branch(root));
@@ -257,19 +264,19 @@ TEST(Tree, InconsistentStoreReportsMissingEntriesAndKeepsRoot) {
 TEST(Tree, RemovedInnerBranchIsReportedUntilRestored) {
   Broken b = three_keys();
   // The root's child towards b.key is a Pair (the keys with bit 9 set).
-  const BranchNode root_branch = *b.tree.store().get_branch(b.tree.root()).value();
+  const BranchNode root_branch = *get_branch(b.tree.store(), b.tree.root()).value();
   const Children top = std::get<Children>(root_branch.node_at(root_branch.fork_height));
   const H256 inner = b.key.get_bit(root_branch.fork_height) ? top.right : top.left;
-  const BranchNode removed = *b.tree.store().get_branch(inner).value();
+  const BranchNode removed = *get_branch(b.tree.store(), inner).value();
   ASSERT_TRUE(std::holds_alternative<Pair>(removed.node_type));
 
-  ASSERT_TRUE(b.tree.store().remove_branch(inner));
+  ASSERT_TRUE(remove_branch(b.tree.store(), inner));
   const TreeResult<TestValue> got = b.tree.get(b.key);
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error(), TreeError::missing_branch(inner));
   EXPECT_EQ(must_get(b.tree, word_with_bits({200})), 6u);  // off the broken path
 
-  ASSERT_TRUE(b.tree.store().insert_branch(inner, removed));
+  ASSERT_TRUE(insert_branch(b.tree.store(), inner, removed));
   EXPECT_EQ(must_get(b.tree, b.key), 4u);
   expect_store_invariants(b.tree);
 }
@@ -280,9 +287,9 @@ TEST(Tree, RemovedInnerBranchIsReportedUntilRestored) {
 TEST(Tree, LoopingPairIsAnInternalFailure) {
   Broken b = three_keys();
   const H256 root = b.tree.root();
-  BranchNode looped = *b.tree.store().get_branch(root).value();
+  BranchNode looped = *get_branch(b.tree.store(), root).value();
   looped.node_type = Pair{root, root};
-  ASSERT_TRUE(b.tree.store().insert_branch(root, looped));
+  ASSERT_TRUE(insert_branch(b.tree.store(), root, looped));
   EXPECT_THROW((void)b.tree.update(b.key, TestValue{7}), InternalError);
   EXPECT_FALSE(b.tree.get(b.key));
   EXPECT_EQ(b.tree.root(), root);
@@ -292,7 +299,7 @@ TEST(Tree, WriteNeedsOnlyTheEntriesOnItsPath) {
   Broken b = three_keys();
   // The Single of b.key sits below the Pair of the keys with bit 9 set; a
   // key that leaves that Pair above its fork never reaches it.
-  ASSERT_TRUE(b.tree.store().remove_branch(b.leaf_word));
+  ASSERT_TRUE(remove_branch(b.tree.store(), b.leaf_word));
   const H256 key = word_with_bits({5, 9});
   must_update(b.tree, key, 7);
   std::map<H256, H256> entries;

@@ -12,6 +12,7 @@
 #include "base/keccak.h"
 #include "decimal/parse.h"
 #include "smt/smt_test_support.h"
+#include "smt/store_test_access.h"
 
 namespace zol::state {
 namespace {
@@ -283,7 +284,7 @@ TEST(StateTree, CorruptedStoreFailsReadsWritesAndProofs) {
   StateTree tree;
   ASSERT_TRUE(store(tree, TraderKey{address(1)}, make_trader(1)).has_value());
   const H256 root = store(tree, TraderKey{address(2)}, make_trader(2)).value();
-  ASSERT_TRUE(tree.store().remove_branch(root).has_value());
+  ASSERT_TRUE(smt::testing::remove_branch(tree.store(), root).has_value());
   const std::string missing = "Corrupted store, missing branch " + debug_form(root);
 
   const auto read = get(tree, TraderKey{address(1)});

@@ -9,9 +9,9 @@
 //
 // Only leaf words (slots with a Single or a leaf) are in the hash index: a
 // write then changes two index entries, not two per fork. A Pair or bare
-// word is found by word with a scan of the slots; only the per-entry
-// accessors of the store, used by tests and diagnostics, look up such words
-// (and the tree, once, for a root whose slot it does not know).
+// word is found by word with a scan of the slots; only the per-entry test
+// access to the store looks up such words (and the tree, once, for a root
+// whose slot it does not know).
 //
 // A slot carries flags for the entries present under its word: a Pair, or a
 // Single and/or a leaf (a leaf's value lives outside, in the store's value
