@@ -115,10 +115,10 @@ TEST(RunOnce, RunningOutOfMemoryIsNotRemembered) {
       },
       "texts");
   const std::size_t failures = zol::testing::for_each_allocation_failure(
-      [&] { EXPECT_EQ(cell.get()->size(), 3u); }, [] {});
+      [&] { EXPECT_EQ(cell.get().size(), 3u); }, [] {});
   EXPECT_GE(failures, 4u);  // at least the vector and each text
   EXPECT_EQ(runs, int(failures) + 1);
-  EXPECT_EQ(cell.get()->at(2), "a text longer than the short-string buffer");
+  EXPECT_EQ(cell.get().at(2), "a text longer than the short-string buffer");
   EXPECT_EQ(runs, int(failures) + 1);
 }
 

@@ -17,6 +17,7 @@
 #include "base/keccak.h"
 #include "smt/compile.h"
 #include "smt/smt_test_support.h"
+#include "smt/store_test_access.h"
 #include "support/failing_allocator.h"
 
 namespace zol::smt {
@@ -130,8 +131,8 @@ TEST(TreeAllocationFailure, WritesOverwritesAndDeletesLeaveTheTreeAsItWas) {
   for (std::size_t i = 0; i < keys.size(); ++i)
     failures += write_under_pressure(tree, twin, keys[i], "");
   EXPECT_TRUE(tree.root().is_zero());
-  EXPECT_EQ(tree.store().leaf_count().value(), 0u);
-  EXPECT_EQ(tree.store().branch_count().value(), 0u);
+  EXPECT_EQ(testing::leaf_count(tree.store()).value(), 0u);
+  EXPECT_EQ(testing::branch_count(tree.store()).value(), 0u);
   // At least the value each write copies in could fail.
   EXPECT_GT(failures, 2 * kKeys);
 }
@@ -187,7 +188,7 @@ TEST(TreeAllocationFailure, ProofsLeaveTheTreeAsItWas) {
       [&] { got = compile(tree.merkle_proof(proven).value(), pairs).value(); },
       [&] {
         EXPECT_EQ(tree.root(), before.root);
-        EXPECT_EQ(tree.store().leaf_count().value(), before.leaves.size());
+        EXPECT_EQ(testing::leaf_count(tree.store()).value(), before.leaves.size());
       });
   EXPECT_GT(failures, 0u);
   EXPECT_EQ(got, expected);
