@@ -34,6 +34,9 @@ ASAN_DIR := build/asan
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+# Warnings in our own code fail every build made from here (CMakeLists reads
+# it), the wheels pip builds from the sdist included.
+export ZOL_WERROR := ON
 
 .PHONY: run test test-core test-python bench bench-core bench-python deps venv module clean fuzz \
         test-leaks leak-check test-asan stubs test-stubs test-wheel bench-check bench-baseline bench-ab

@@ -81,7 +81,6 @@ mpq_class value_of(const Model& m) {
   const mpq_class v = ratio(m.mantissa, pow10(m.scale));
   return m.negative ? mpq_class(-v) : v;
 }
-mpq_class value_of(Decimal d) { return value_of(model_of(d)); }
 
 std::string describe(const Model& m) {
   return std::string(m.negative ? "-" : "+") + m.mantissa.get_str() + "e-" +

@@ -117,7 +117,7 @@ Outcome reference_lenient_exact(std::string_view text, std::size_t n) {
 
 // The length of the well-formed UTF-8 sequence starting at text[i], or 0.
 std::size_t sequence_length(std::string_view text, std::size_t i) {
-  const auto at = [&](std::size_t k) { return k < text.size() ? std::uint8_t(text[k]) : 0; };
+  const auto at = [&](std::size_t k) { return k < text.size() ? std::uint8_t(text[k]) : std::uint8_t{0}; };
   const auto continuation = [](std::uint8_t c, std::uint8_t lo = 0x80, std::uint8_t hi = 0xBF) {
     return c >= lo && c <= hi;
   };
@@ -125,11 +125,13 @@ std::size_t sequence_length(std::string_view text, std::size_t i) {
   if (b < 0x80) return 1;
   if (b >= 0xC2 && b <= 0xDF) return continuation(at(i + 1)) ? 2 : 0;
   if (b >= 0xE0 && b <= 0xEF) {
-    const std::uint8_t lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+    const std::uint8_t lo = b == 0xE0 ? 0xA0 : 0x80;
+    const std::uint8_t hi = b == 0xED ? 0x9F : 0xBF;
     return continuation(at(i + 1), lo, hi) && continuation(at(i + 2)) ? 3 : 0;
   }
   if (b >= 0xF0 && b <= 0xF4) {
-    const std::uint8_t lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+    const std::uint8_t lo = b == 0xF0 ? 0x90 : 0x80;
+    const std::uint8_t hi = b == 0xF4 ? 0x8F : 0xBF;
     return continuation(at(i + 1), lo, hi) && continuation(at(i + 2)) && continuation(at(i + 3))
                ? 4
                : 0;

@@ -31,7 +31,6 @@ struct RequiredOptionalSignature {
 
 template <>
 struct Converter<RequiredOptionalSignature> {
-  static constexpr const char* kTypeName = "str";
   static constexpr const char* kArgAnnotation = "str | None";
   static Converted<RequiredOptionalSignature> from_py(PyObject* obj) {
     if (obj == Py_None) return RequiredOptionalSignature{};

@@ -33,7 +33,6 @@ struct PriceMetadataArg {
 
 template <>
 struct Converter<PriceMetadataArg> {
-  static constexpr const char* kTypeName = "dict";
   static constexpr const char* kArgAnnotation = "dict[str, Any]";
   // A dict that is not plain data is the JSON reader's ValueError; one that
   // does not match the metadata's form is ZolCommonError with the core

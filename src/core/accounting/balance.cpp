@@ -90,8 +90,8 @@ std::string debug_form(const Balance& balance) {
   for (const BalanceEntry& entry : balance.entries()) {
     if (!first) out += ", ";
     first = false;
-    out += "(" + primitives::debug_form(entry.address) + ", " + decimal::debug_form(entry.amount) +
-           ")";
+    out.append("(").append(primitives::debug_form(entry.address)).append(", ");
+    out.append(decimal::debug_form(entry.amount)).append(")");
   }
   return out + "])";
 }

@@ -35,6 +35,9 @@ u128 to_unsigned_scaled(UnscaledI128 amount) {
     char buf[40];
     log::trace("Converted to unscale: ", u128_text(d.mantissa(), buf));
   }
+  // A recorded amount never has more places than the recorded scale; the
+  // check also keeps the power-of-ten index provably in range.
+  if (d.scale() > kRecordedScale) internal_failure("Recorded amount over scale: " + to_string(d));
   return d.mantissa() * detail::pow10(kRecordedScale - d.scale());
 }
 

@@ -74,7 +74,7 @@ std::string branch_debug_form(const smt::BranchNode& branch) {
 // of its map: the debug form is for people, and it must not fail.
 template <class Entries, class Show>
 std::string map_debug_form(const smt::TreeResult<Entries>& entries, Show&& show) {
-  if (!entries) return "<" + entries.error().message() + ">";
+  if (!entries) return std::string("<").append(entries.error().message()).append(">");
   std::string text = "{";
   bool first = true;
   for (const auto& [word, value] : *entries) {

@@ -14,7 +14,6 @@ struct Inner {
   std::uint32_t count = 0;
   static constexpr std::string_view kRecordName = "Inner";
   static constexpr auto kFields = std::tuple{Field{"count", &Inner::count}};
-  friend bool operator==(const Inner&, const Inner&) = default;
 };
 
 struct Outer {
@@ -29,7 +28,6 @@ struct Outer {
       std::tuple{Field{"label", &Outer::label},   Field{"flag", &Outer::flag},
                  Field{"inner", &Outer::inner},   Field{"values", &Outer::values},
                  Field{"colours", &Outer::colours}, Field{"colour", &Outer::colour}};
-  friend bool operator==(const Outer&, const Outer&) = default;
 };
 
 struct Unit {

@@ -62,7 +62,9 @@ TEST(Item, DebugForms) {
 TEST(Item, VoidRules) {
   EXPECT_TRUE(is_void(Stats{}));
   EXPECT_FALSE(is_void(Stats{amount("0"), amount("-0.000001")}));
-  EXPECT_TRUE(is_void(BookOrder{.price = amount("5")}));
+  BookOrder priced_only;
+  priced_only.price = amount("5");
+  EXPECT_TRUE(is_void(priced_only));
   EXPECT_TRUE(is_void(Specs{}));
   EXPECT_FALSE(is_void(Specs{{"x"}}));
   EXPECT_FALSE(is_void(EpochMetadata{}));

@@ -30,8 +30,6 @@ Bytes concat(std::initializer_list<Word> words) {
   return out;
 }
 
-std::string hex_of(std::span<const std::uint8_t> bytes) { return hex_encode(bytes); }
-
 primitives::TokenAddress token(std::uint8_t fill) {
   primitives::TokenAddress address;
   address.bytes.fill(fill);

@@ -18,7 +18,9 @@ std::string converted(std::string_view text, SpecsKind kind) {
 }
 
 std::string fields(std::string_view name, std::string_view body) {
-  return "(" + std::string(name) + " " + std::string(body) + ")";
+  std::string text = "(";
+  text.append(name).append(" ").append(body).append(")");
+  return text;
 }
 
 TEST(ProductSpecs, TheExampleSpecification) {

@@ -136,7 +136,8 @@ TEST(StateTree, RandomWritesAgreeWithAModel) {
     switch (rng() % 4) {
       case 0: {
         const TraderKey key{address(n)};
-        auto v = erase ? std::nullopt : std::optional(make_trader(rng() % 50));
+        std::optional<accounting::Trader> v;
+        if (!erase) v = make_trader(rng() % 50);
         ASSERT_TRUE(store(tree, key, v).has_value());
         if (v) model[keys::encode_key(key)] = items::as_item(*v);
         else model.erase(keys::encode_key(key));
@@ -144,7 +145,8 @@ TEST(StateTree, RandomWritesAgreeWithAModel) {
       }
       case 1: {
         const StatsKey key{address(n)};
-        auto v = erase ? std::nullopt : std::optional(make_stats(rng() % 50));
+        std::optional<items::Stats> v;
+        if (!erase) v = make_stats(rng() % 50);
         ASSERT_TRUE(store(tree, key, v).has_value());
         if (v) model[keys::encode_key(key)] = items::as_item(*v);
         else model.erase(keys::encode_key(key));
@@ -152,7 +154,8 @@ TEST(StateTree, RandomWritesAgreeWithAModel) {
       }
       case 2: {
         const PositionKey key = position_key(n, n % 2 ? "ETHP" : "BTCP");
-        auto v = erase ? std::nullopt : std::optional(make_position(rng() % 50 + 1));
+        std::optional<accounting::Position> v;
+        if (!erase) v = make_position(rng() % 50 + 1);
         ASSERT_TRUE(store(tree, key, v).has_value());
         if (v) model[keys::encode_key(key)] = items::as_item(*v);
         else model.erase(keys::encode_key(key));
@@ -160,7 +163,8 @@ TEST(StateTree, RandomWritesAgreeWithAModel) {
       }
       default: {
         const PriceKey key = price_key(n, n % 3 ? "ETHP" : "BTCP");
-        auto v = erase ? std::nullopt : std::optional(make_price(rng() % 50));
+        std::optional<accounting::Price> v;
+        if (!erase) v = make_price(rng() % 50);
         ASSERT_TRUE(store(tree, key, v).has_value());
         if (v) model[keys::encode_key(key)] = items::as_item(*v);
         else model.erase(keys::encode_key(key));

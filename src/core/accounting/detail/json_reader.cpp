@@ -14,7 +14,9 @@ namespace {
 }
 
 std::string backticked(std::string_view name) {
-  return "`" + std::string(truncate_for_message(name)) + "`";
+  std::string text = "`";
+  text.append(truncate_for_message(name)).append("`");
+  return text;
 }
 
 std::string one_of(std::span<const std::string_view> names) {
