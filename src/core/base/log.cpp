@@ -14,15 +14,20 @@ struct PendingEvent {
 
 std::atomic<const LogSink*> g_sink{nullptr};
 
+thread_local std::vector<PendingEvent> t_pending;
+
+}  // namespace
+
+namespace detail {
+
 constinit thread_local int t_open_scopes = 0;
 // True when t_pending holds events, so that closing a scope that recorded
 // nothing never touches the vector (whose first use registers its destructor).
 constinit thread_local bool t_has_pending = false;
-thread_local std::vector<PendingEvent> t_pending;
 
 // Out of line so that closing a scope with nothing to deliver stays a few
 // instructions.
-[[gnu::noinline, gnu::cold]] void deliver_pending() noexcept {
+[[gnu::noinline]] void deliver_pending() noexcept {
   // Taken out first: a handler may call back into the embedding layer, whose
   // calls open and close scopes of their own and deliver their events then.
   std::vector<PendingEvent> events = std::exchange(t_pending, {});
@@ -33,13 +38,7 @@ thread_local std::vector<PendingEvent> t_pending;
     if (sink->enabled(e.level)) sink->emit(e.level, e.message);
 }
 
-}  // namespace
-
-DeferredEvents::DeferredEvents() noexcept { ++t_open_scopes; }
-
-DeferredEvents::~DeferredEvents() {
-  if (--t_open_scopes == 0 && t_has_pending) deliver_pending();
-}
+}  // namespace detail
 
 void install_sink(const LogSink* sink) noexcept { g_sink.store(sink, std::memory_order_release); }
 
@@ -48,7 +47,7 @@ const LogSink* current_sink() noexcept { return g_sink.load(std::memory_order_ac
 bool enabled(Level level) noexcept {
   const LogSink* sink = current_sink();
   if (sink == nullptr) return false;
-  if (t_open_scopes == 0) return sink->enabled(level);
+  if (detail::t_open_scopes == 0) return sink->enabled(level);
   return sink->known_disabled == nullptr || !sink->known_disabled(level);
 }
 

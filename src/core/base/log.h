@@ -62,10 +62,22 @@ bool enabled(Level level) noexcept;
 // the order they were raised and filtered through the sink's `enabled`, when
 // the thread's outermost scope closes. Opening and closing a scope that
 // recorded nothing costs a few instructions on thread-local data.
+namespace detail {
+
+// The thread's open deferred scopes, and whether it holds events to deliver.
+// Inline in every call of the embedding layer, so constinit: no wrapper call.
+extern constinit thread_local int t_open_scopes;
+extern constinit thread_local bool t_has_pending;
+[[gnu::cold]] void deliver_pending() noexcept;
+
+}  // namespace detail
+
 class DeferredEvents {
  public:
-  DeferredEvents() noexcept;
-  ~DeferredEvents();
+  DeferredEvents() noexcept { ++detail::t_open_scopes; }
+  ~DeferredEvents() {
+    if (--detail::t_open_scopes == 0 && detail::t_has_pending) detail::deliver_pending();
+  }
   DeferredEvents(const DeferredEvents&) = delete;  // bound to this thread's stack
   DeferredEvents& operator=(const DeferredEvents&) = delete;
 };
