@@ -1,9 +1,11 @@
 # Entry points:
 #   make run    build the module and run the example program
-#   make test   build everything and run every test (C++ core, then Python,
-#               then a short leak check of the bound classes, then the typed
-#               stubs against the module, the instruction-count guard, then the
-#               wheel and sdist checks)
+#   make test   build everything and run every test (C++ core, then the
+#               toolkit's and tools' tests in place, a short leak check of the
+#               bound classes, the typed stubs against the module, the
+#               instruction-count guard, then the sdist check and, for each
+#               Python version at once, its wheel with the whole Python suite)
+#   make test-python  the whole Python suite against the module built in place
 #   make stubs  regenerate the typed stubs (stubs/zol_python) from the module
 #   make test-wheel  check the sdist, build the manylinux wheel from it for each
 #               Python version, with its libraries grafted in, and test each in a
@@ -38,14 +40,16 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_f
 # it), the wheels pip builds from the sdist included.
 export ZOL_WERROR := ON
 
-.PHONY: run test test-core test-python bench bench-core bench-python deps venv module clean fuzz \
+.PHONY: run test test-core test-python test-probe bench bench-core bench-python deps venv module clean fuzz \
         test-leaks leak-check test-asan stubs test-stubs test-wheel bench-check bench-baseline bench-ab
 
 # The example reads its operator context from a local deployment file.
 run: module
 	APP_CONFIG=examples/app_config CONTRACT_DEPLOYMENT=example $(VPY) examples/state_walkthrough.py
 
-test: test-core test-python test-leaks test-stubs bench-check test-wheel
+# The full Python suite runs in test-wheel, against the wheel of each version;
+# here only the tests that need this tree run in place (test-probe).
+test: test-core test-probe test-leaks test-stubs bench-check test-wheel
 
 deps:
 	scripts/install_deps.sh
@@ -75,6 +79,11 @@ test-core: venv
 test-python: module
 	ZOL_REQUIRE_TOOLKIT_PROBE=1 $(VPY) -m pytest -q
 
+# What only the tree can test: the toolkit through its test module (never in
+# a wheel) and the project's tools.
+test-probe: module
+	ZOL_REQUIRE_TOOLKIT_PROBE=1 $(VPY) -m pytest -q tests/tools tests/python/test_binding_conventions.py
+
 # scripts/leak_check.py calls every method family of the bound classes, error
 # paths included, LEAK_COUNT times and fails on reference-count drift, Python
 # objects never freed or resident memory growth; make test runs it briefly.
@@ -94,9 +103,8 @@ leak-check: module
 PYTHON_VERSIONS ?= 3.11 3.12 3.13
 test-wheel: venv
 	scripts/check_sdist.sh
-	pythons=$$(scripts/find_pythons.sh $(PYTHON_VERSIONS)) && for python in $$pythons; do \
-	  CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) scripts/check_wheel.sh build/sdist/zol_python-*.tar.gz $$python \
-	    || exit 1; done
+	pythons=$$(scripts/find_pythons.sh $(PYTHON_VERSIONS)) && \
+	  CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) scripts/check_wheels.sh build/sdist/zol_python-*.tar.gz $$pythons
 
 # test-asan builds the module and the toolkit's test module with ASan and UBSan
 # (ZOL_SANITIZE, g++) into build/asan/site, leaving .venv's module alone, then
