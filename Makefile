@@ -68,8 +68,11 @@ venv: $(VENV)/.ready
 module: venv
 	$(VPY) -m pip install -q --no-build-isolation --no-deps -C cmake.define.ZOL_BUILD_TOOLKIT_PROBE=ON .
 
+# The core tests build with clang 19 (twice as fast as g++ here under the
+# sanitizers), the module and wheels with g++: both compilers see -Werror.
 test-core: venv
 	$(VENV)/bin/cmake -S . -B $(CORE_TEST_DIR) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
+	  -DCMAKE_CXX_COMPILER=clang++-19 \
 	  -DCMAKE_BUILD_TYPE=Debug -DZOL_BUILD_PYTHON=OFF -DZOL_BUILD_TESTS=ON -DZOL_SANITIZE=ON
 	$(VENV)/bin/cmake --build $(CORE_TEST_DIR) -j $(JOBS)
 	scripts/run_core_tests.sh $(CORE_TEST_DIR)/zol_core_tests $(JOBS)
@@ -194,8 +197,8 @@ bench-ab: module
 
 # Every fuzz/<name>_fuzz.cpp is a target; see fuzz/README.md. FUZZ_TARGETS
 # narrows the run to some names (e.g. FUZZ_TARGETS="decimal keys"); FUZZ_ARGS
-# passes libFuzzer flags (e.g. FUZZ_ARGS=-runs=10000000). clang 19, its
-# libFuzzer runtime and GMP are installed here only, never for make test.
+# passes libFuzzer flags (e.g. FUZZ_ARGS=-runs=10000000). GMP is installed
+# here only, never for make test.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 FUZZ_ARGS ?=

@@ -2,16 +2,17 @@
 # Installs the Debian packages the build needs, skipping those present.
 # Runs as root on Debian 12; elsewhere it only reports what is missing.
 # Optional groups, named as arguments, add the packages of one more target:
-#   --fuzz   clang 19 with its libFuzzer runtime, and GMP (make fuzz)
+#   --fuzz   GMP, the fuzz targets' exact arithmetic (make fuzz)
 set -euo pipefail
 
 packages=(g++ make pkg-config git ca-certificates
           libgtest-dev libgmock-dev libbenchmark-dev libabsl-dev nlohmann-json3-dev
-          libsecp256k1-dev libre2-dev libcbor-dev libcrypto++-dev ccache valgrind)
+          libsecp256k1-dev libre2-dev libcbor-dev libcrypto++-dev ccache valgrind
+          clang-19 libclang-rt-19-dev)
 
 for group in "$@"; do
   case "$group" in
-    --fuzz) packages+=(clang-19 libclang-rt-19-dev libgmp-dev) ;;
+    --fuzz) packages+=(libgmp-dev) ;;
     *) echo "unknown package group: $group" >&2; exit 2 ;;
   esac
 done
