@@ -1,19 +1,10 @@
 """The instruction-count guard: which changes fail it, and how it reads the
 regions out of callgrind's dumps (no valgrind here)."""
-import importlib.util
 import json
-import pathlib
 
 import pytest
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]  # the source tree: these check its scripts
-
-
-def load(path, name):
-    spec = importlib.util.spec_from_file_location(name, ROOT / path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+from script_loader import load
 
 
 bench_check = load("scripts/bench_check.py", "bench_check")

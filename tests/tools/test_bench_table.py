@@ -1,17 +1,8 @@
 """The benchmark table pairs each result with the peer of the same run."""
-import importlib.util
 import json
-import pathlib
 import sys
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]  # the source tree: these check its scripts
-
-
-def load(path, name):
-    spec = importlib.util.spec_from_file_location(name, ROOT / path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+from script_loader import load
 
 
 bench_table = load("scripts/bench_table.py", "bench_table")

@@ -147,15 +147,7 @@ TEST(TreeAllocationFailure, DeepCopyLeavesNothingBehind) {
   const std::ptrdiff_t holding = Note::holding;
   std::size_t leaked = 0;
   const std::size_t failures = for_each_allocation_failure(
-      [&] {
-        const std::size_t blocks = live_allocations();
-        try {
-          (void)tree.deep_copy();
-        } catch (...) {
-          leaked = live_allocations() - blocks;
-          throw;
-        }
-      },
+      [&] { blocks_left_by_failure(leaked, [&] { (void)tree.deep_copy(); }); },
       [&] {
         EXPECT_EQ(leaked, 0u);
         EXPECT_EQ(Note::holding, holding);

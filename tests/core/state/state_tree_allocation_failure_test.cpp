@@ -171,15 +171,7 @@ TEST(StateTreeAllocationFailure, DeepCopyLeavesNothingBehind) {
   const Snapshot before = snapshot(tree);
   std::size_t leaked = 0;
   const std::size_t failures = for_each_allocation_failure(
-      [&] {
-        const std::size_t blocks = live_allocations();
-        try {
-          (void)tree.deep_copy();
-        } catch (...) {
-          leaked = live_allocations() - blocks;
-          throw;
-        }
-      },
+      [&] { blocks_left_by_failure(leaked, [&] { (void)tree.deep_copy(); }); },
       [&] {
         EXPECT_EQ(leaked, 0u);
         EXPECT_TRUE(snapshot(tree) == before);

@@ -67,4 +67,17 @@ std::size_t for_each_allocation_failure(Attempt&& attempt, Check&& after_failure
   return kMaxAttempts;
 }
 
+// blocks_left_by_failure runs `attempt`; when it throws, `leaked` becomes the
+// number of operator-new blocks it left allocated, and the exception goes on.
+template <class Attempt>
+void blocks_left_by_failure(std::size_t& leaked, Attempt&& attempt) {
+  const std::size_t blocks = live_allocations();
+  try {
+    attempt();
+  } catch (...) {
+    leaked = live_allocations() - blocks;
+    throw;
+  }
+}
+
 }  // namespace zol::testing
