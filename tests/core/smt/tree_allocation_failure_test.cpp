@@ -23,8 +23,8 @@
 namespace zol::smt {
 namespace {
 
+using zol::testing::blocks_left_by_failure;
 using zol::testing::for_each_allocation_failure;
-using zol::testing::live_allocations;
 
 // Note: a value that owns heap memory, as items do, and counts the live
 // instances that hold a text, so that a test can tell whether the store

@@ -20,6 +20,7 @@
 namespace zol::state {
 namespace {
 
+using zol::testing::blocks_left_by_failure;
 using zol::testing::for_each_allocation_failure;
 using zol::testing::live_allocations;
 
