@@ -309,7 +309,9 @@ Result<BookOrdinals> read_token<BookOrdinals>(TokenRef token) {
     if (!symbol) return std::unexpected(symbol.error());
     Result<std::uint64_t> ordinal = read_token<std::uint64_t>(value);
     if (!ordinal) return std::unexpected(ordinal.error());
-    ordinals.insert_or_assign(*symbol, *ordinal);
+    // Encoded maps come in ascending order, so each entry goes last: the
+    // hint makes that one comparison instead of a search from the root.
+    ordinals.insert_or_assign(ordinals.end(), *symbol, *ordinal);
     return {};
   });
   if (!r) return std::unexpected(r.error());

@@ -20,6 +20,12 @@ Result<Bytes21> bytes21_from_fixed_bytes(std::span<const std::uint8_t> payload) 
 TokenAddress token_address_from_address(const EthAddress& address) { return {address}; }
 
 Result<ProductSymbol> product_symbol_from_word(const Bytes32& word) {
+  const std::size_t size = std::min<std::size_t>(word.bytes[0], kMaxShortTextBytes);
+  const std::string_view text(reinterpret_cast<const char*>(word.bytes.data()) + 1, size);
+  // ASCII reads the same through short_text_of's lossy decoding, and every
+  // symbol that parses is ASCII: only other bytes need the decoded copy.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; }))
+    return parse_product_symbol(text);
   return parse_product_symbol(short_text_of(word));
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/internal_error.h"
 #include "primitives/abi_rules.h"
 #include "primitives/order_side.h"
@@ -63,6 +65,33 @@ TEST(AbiRules, ByteValuesFromTokens) {
             parse_product_symbol("ETHFH").value());
   EXPECT_EQ(abi::product_symbol_from_word(short_text_from("eth").value()).error().message(),
             "Error parsing string into struct: Expected a character representing the product type");
+}
+
+// A symbol word is read as its short text: the length byte capped at 31, and
+// bytes that are not UTF-8 read as U+FFFD before the text is parsed.
+TEST(AbiRules, SymbolWordsReadAsLossyShortText) {
+  struct Case {
+    std::vector<std::uint8_t> word_start;  // the rest of the word is zero
+    std::string result;  // the symbol's text, or the error message
+  };
+  const std::string too_long =
+      "Error parsing string into struct: Expected up to 4 ASCII characters for underlying "
+      "symbol; got ";
+  const Case cases[] = {
+      {{4, 'E', 'T', 'H', 'P', 'Z'}, "ETHP"},  // bytes past the length are not read
+      {{5, 'E', 'T', 'H', 'F', 'H'}, "ETHFH"},
+      {{4, 'E', 'T', 0xff, 'P'}, too_long + "Ok(\"ET\xef\xbf\xbd\")"},
+      {{5, 'E', 'T', 'H', 'F', 0xc3}, "Error parsing string into struct: Expected a utf8 string"},
+      {{200, 'E', 'T', 'H', 'P'}, "ETHP"},  // 31 bytes: zeros after the P
+      {{200, 'E', 'T', 0x80, 'P'}, too_long + "Ok(\"ET\xef\xbf\xbd\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    Bytes32 word;
+    std::copy(c.word_start.begin(), c.word_start.end(), word.bytes.begin());
+    const Result<ProductSymbol> symbol = abi::product_symbol_from_word(word);
+    EXPECT_EQ(symbol ? product_symbol_text(*symbol) : symbol.error().message(), c.result);
+  }
 }
 
 }  // namespace
