@@ -54,6 +54,21 @@ TEST(AbiRules, OrderSideFromWord) {
   }
 }
 
+// A word is a u64 when its 24 high bytes are zero; its low 8 read big-endian.
+TEST(AbiRules, WordsToU64) {
+  for (const std::uint64_t value : {std::uint64_t{0}, std::uint64_t{0x0102030405060708},
+                                    std::uint64_t{0x80}, UINT64_MAX}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(abi::uint_word_to_u64(word_of(value)), value);
+  }
+  for (std::size_t high_byte = 0; high_byte < 24; ++high_byte) {
+    SCOPED_TRACE(high_byte);
+    auto word = word_of(UINT64_MAX);
+    word[high_byte] = 0x01;
+    EXPECT_THROW((void)abi::uint_word_to_u64(word), InternalError);
+  }
+}
+
 TEST(AbiRules, ByteValuesFromTokens) {
   const std::array<std::uint8_t, 21> raw21{0, 1, 2};
   EXPECT_EQ(abi::bytes21_from_fixed_bytes(raw21).value().bytes, raw21);
