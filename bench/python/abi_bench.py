@@ -3,8 +3,9 @@ decoding the same value trees, all measured in one run.
 
 Each item holds realistic contents: balances of two tokens, an epoch's ten
 book ordinals, a 200-byte specification text. Each figure is the best of
-several timeit repeats, in microseconds per call, the repeats of the two
-sides interleaved so that a change in machine load hits both alike, with
+several timeit repeats, in microseconds per call (each side's call timed
+alone, with no lambda around it), the repeats of the two sides interleaved
+so that a change in machine load hits both alike, with
 eth_abi's time divided by ours (how many times faster the module is; goal: at
 least 50x).
 """
@@ -94,11 +95,14 @@ def type_name(kind_name):
 
 
 def best_pair_us(ours, ours_number, peer, peer_number):
-    """Best time per call of each side, in microseconds, repeats interleaved."""
+    """Best time per call of each side, in microseconds, repeats interleaved.
+    Each side is a call written as (function, arguments) and timed as that
+    call alone, with no wrapper function around it."""
+    timers = [timeit.Timer("f(*a)", globals={"f": f, "a": a}) for f, a in (ours, peer)]
     ours_times, peer_times = [], []
     for _ in range(REPEAT):
-        ours_times.append(timeit.timeit(ours, number=ours_number) / ours_number)
-        peer_times.append(timeit.timeit(peer, number=peer_number) / peer_number)
+        ours_times.append(timers[0].timeit(number=ours_number) / ours_number)
+        peer_times.append(timers[1].timeit(number=peer_number) / peer_number)
     return min(ours_times) * 1e6, min(peer_times) * 1e6
 
 
@@ -118,8 +122,8 @@ def main():
         encoded = obj.abi_encoded_value()
         tree = list(eth_abi.decode(types, encoded))  # the value tree, as eth_abi takes it
         assert eth_abi.encode(types, tree) == encoded, name
-        ours, peer = best_pair_us(obj.abi_encoded_value, 50_000,
-                                  lambda: eth_abi.encode(types, tree), 1_000)
+        ours, peer = best_pair_us((obj.abi_encoded_value, ()), 50_000,
+                                  (eth_abi.encode, (types, tree)), 1_000)
         row("encode", name, ours, peer)
 
     print("decoding: Item.abi_decode_value_into_item vs eth_abi.decode of the same bytes")
@@ -127,8 +131,8 @@ def main():
         types = [TYPES[type_name(name)]]
         encoded = obj.abi_encoded_value()
         assert Item.abi_decode_value_into_item(kind, encoded) == obj.as_item(), name
-        ours, peer = best_pair_us(lambda: Item.abi_decode_value_into_item(kind, encoded), 50_000,
-                                  lambda: eth_abi.decode(types, encoded), 1_000)
+        ours, peer = best_pair_us((Item.abi_decode_value_into_item, (kind, encoded)), 50_000,
+                                  (eth_abi.decode, (types, encoded)), 1_000)
         row("decode", name, ours, peer)
 
 
