@@ -12,9 +12,6 @@ Each figure is the best of several timeit repeats in microseconds per call,
 the repeats of the two sides interleaved so that a change in machine load
 hits both alike. The operator context is set up from a temporary deployment.
 """
-import json
-import os
-import tempfile
 import timeit
 
 from Crypto.Hash import keccak
@@ -22,25 +19,10 @@ from coincurve import PublicKey
 from eth_account import Account
 from eth_account.messages import encode_typed_data
 
+from bench_operator_context import CHAIN_ID, CONTRACT, configure_operator_context
 from bench_report import record
 
-CHAIN_ID = 1
-CONTRACT = "0x5fbdb2315678afecb367f032d93f642f64180aa3"
 REPEAT = 7
-
-
-def configure_operator_context():
-    directory = tempfile.mkdtemp(prefix="eip712_bench_")
-    os.mkdir(os.path.join(directory, "ethereum"))
-    deployment = {"bench": {
-        "addresses": {"quenteralAddress": CONTRACT, "zolAddress": "0x" + "0a" * 20,
-                      "usdcAddress": "0x" + "0b" * 20},
-        "chainId": CHAIN_ID, "ethRpcUrl": "http://localhost:8545"}}
-    with open(os.path.join(directory, "ethereum", "addresses.json"), "w") as f:
-        json.dump(deployment, f)
-    os.environ["APP_CONFIG"] = directory
-    os.environ["CONTRACT_DEPLOYMENT"] = "bench"
-
 
 configure_operator_context()
 

@@ -8,7 +8,7 @@ import time
 import pytest
 
 from zol_python.common import TokenSymbol
-from zol_python.common.state import Balance, QuenteralSMT, Strategy
+from zol_python.common.state import Balance, Item, ItemKind, QuenteralSMT, Stats, Strategy
 from zol_python.common.state.keys import StrategyKey
 from zol_python.decimal import Decimal
 
@@ -81,3 +81,57 @@ def test_readers_never_meet_a_writer_that_is_logging(operator_context, yielding_
     assert yielding_handler.count >= 200  # the writes did log
     assert not conflicts, f"{len(conflicts)} borrow conflicts, the first: {conflicts[0]}"
     assert tree.strategy(key) == strategy_with_collateral(199)
+
+
+class Recording(logging.Handler):
+    """Keeps the messages it receives."""
+
+    def __init__(self):
+        super().__init__(level=TRACE)
+        self.messages = []
+
+    def emit(self, record):
+        self.messages.append(record.getMessage())
+
+
+STATS_TRACE = ["Converted to unscale: 15", "Converted to unscale: 2",
+               "Unscaling 1500000 with scale 6", "Unscaling 2000000 with scale 6"]
+
+
+def test_a_level_set_between_calls_holds_from_the_next_call():
+    # A call checks the level once; every call after a change must see it,
+    # whether the change is on the logger or on the root it inherits from.
+    # A fresh thread starts with no answer kept from earlier tests.
+    logger, root = logging.getLogger("zol_python"), logging.getLogger()
+    handler, saved = Recording(), (logger.level, root.level)
+    steps = [  # (logger level, root level, messages of one encode and decode)
+        (logging.DEBUG, logging.WARNING, []),
+        (TRACE, logging.WARNING, STATS_TRACE),
+        (logging.DEBUG, logging.WARNING, []),
+        (logging.NOTSET, TRACE, STATS_TRACE),
+        (logging.NOTSET, logging.INFO, []),
+        (TRACE, logging.INFO, STATS_TRACE),
+    ]
+    seen = []
+
+    def run_steps():
+        for level, root_level, _ in steps:
+            logger.setLevel(level)
+            root.setLevel(root_level)
+            logger.isEnabledFor(TRACE)  # as any use of the logger does: its cache is warm
+            for _ in range(2):
+                handler.messages.clear()
+                stats = Stats("1.5", "2")
+                Item.abi_decode_value_into_item(ItemKind.Stats, stats.abi_encoded_value())
+                seen.append(list(handler.messages))
+
+    logger.addHandler(handler)
+    try:
+        thread = threading.Thread(target=run_steps)
+        thread.start()
+        thread.join()
+    finally:
+        logger.removeHandler(handler)
+        logger.setLevel(saved[0])
+        root.setLevel(saved[1])
+    assert seen == [expected for _, _, expected in steps for _ in range(2)]

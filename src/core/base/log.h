@@ -53,7 +53,10 @@ const LogSink* current_sink() noexcept;
 
 // enabled tells whether an event of `level` should be built now. Outside a
 // deferred scope the sink decides; inside one, it is true unless the sink
-// knows at once that the level is disabled.
+// knows at once that the level is disabled. Inside a scope the sink is asked
+// once per level until the thread's outermost scope closes: one bound call
+// converting many amounts pays for one check, and a level changed between
+// calls is seen by the next call.
 bool enabled(Level level) noexcept;
 
 // DeferredEvents keeps the events this thread raises while it is open. Open
@@ -64,11 +67,13 @@ bool enabled(Level level) noexcept;
 // recorded nothing costs a few instructions on thread-local data.
 namespace detail {
 
-// The thread's open deferred scopes, and whether it holds events to deliver.
+// The thread's open deferred scopes, and what its outermost scope has to do
+// on closing (zero: nothing): events to deliver, level answers to forget.
 // Inline in every call of the embedding layer, so constinit: no wrapper call.
 extern constinit thread_local int t_open_scopes;
-extern constinit thread_local bool t_has_pending;
-[[gnu::cold]] void deliver_pending() noexcept;
+extern constinit thread_local unsigned char t_scope_state;
+// close_outermost delivers the pending events and forgets the level answers.
+[[gnu::cold]] void close_outermost() noexcept;
 
 }  // namespace detail
 
@@ -76,7 +81,7 @@ class DeferredEvents {
  public:
   DeferredEvents() noexcept { ++detail::t_open_scopes; }
   ~DeferredEvents() {
-    if (--detail::t_open_scopes == 0 && detail::t_has_pending) detail::deliver_pending();
+    if (--detail::t_open_scopes == 0 && detail::t_scope_state != 0) detail::close_outermost();
   }
   DeferredEvents(const DeferredEvents&) = delete;  // bound to this thread's stack
   DeferredEvents& operator=(const DeferredEvents&) = delete;

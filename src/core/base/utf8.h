@@ -6,11 +6,28 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace zol {
+
+// is_ascii returns true when every byte of `text` is below 0x80 (ASCII is
+// well-formed UTF-8 and decodes to itself). Inline, reading 8-byte lanes:
+// it runs on every symbol and text a leaf holds.
+inline bool is_ascii(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::uint64_t high = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t lane;
+    std::memcpy(&lane, text.data() + at, sizeof lane);
+    high |= lane;
+  }
+  for (; at < text.size(); ++at) high |= static_cast<unsigned char>(text[at]);
+  return (high & kHighBits) == 0;
+}
 
 // is_valid_utf8 returns true when `text` is well-formed UTF-8 (no surrogates,
 // no overlong forms, nothing above U+10FFFF).

@@ -164,9 +164,7 @@ template <>
 Result<std::uint64_t> read_token<std::uint64_t>(TokenRef token) {
   if (token.kind() != TokenKind::kUint)
     return std::unexpected(mismatch("Expected `u64`, got ", token));
-  std::uint64_t value = 0;
-  for (std::size_t i = 24; i < 32; ++i) value = value << 8 | token.token().word[i];
-  return value;
+  return primitives::abi::uint_word_low_u64(token.token().word);
 }
 
 template <>
@@ -245,9 +243,8 @@ Result<SpecsExpr> read_token<SpecsExpr>(TokenRef token) {
   // ill-formed sequences as U+FFFD.
   const std::span<const std::uint8_t> bytes = token.token().text;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  std::uint8_t high = 0;  // ASCII, the common case, needs no validation
-  for (std::uint8_t b : bytes) high |= b;
-  if (high < 0x80 || is_valid_utf8(text)) return SpecsExpr{std::string(text)};
+  // ASCII, the common case, needs no validation.
+  if (is_ascii(text) || is_valid_utf8(text)) return SpecsExpr{std::string(text)};
   return SpecsExpr{decode_utf8_lossy(bytes)};
 }
 
@@ -309,7 +306,9 @@ Result<BookOrdinals> read_token<BookOrdinals>(TokenRef token) {
     if (!symbol) return std::unexpected(symbol.error());
     Result<std::uint64_t> ordinal = read_token<std::uint64_t>(value);
     if (!ordinal) return std::unexpected(ordinal.error());
-    ordinals.insert_or_assign(*symbol, *ordinal);
+    // Encoded maps come in ascending order, so each entry goes last: the
+    // hint makes that one comparison instead of a search from the root.
+    ordinals.insert_or_assign(ordinals.end(), *symbol, *ordinal);
     return {};
   });
   if (!r) return std::unexpected(r.error());

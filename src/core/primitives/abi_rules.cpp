@@ -1,8 +1,10 @@
 #include "primitives/abi_rules.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/internal_error.h"
+#include "base/utf8.h"
 
 namespace zol::primitives::abi {
 
@@ -20,15 +22,24 @@ Result<Bytes21> bytes21_from_fixed_bytes(std::span<const std::uint8_t> payload) 
 TokenAddress token_address_from_address(const EthAddress& address) { return {address}; }
 
 Result<ProductSymbol> product_symbol_from_word(const Bytes32& word) {
+  const std::size_t size = std::min<std::size_t>(word.bytes[0], kMaxShortTextBytes);
+  const std::string_view text(reinterpret_cast<const char*>(word.bytes.data()) + 1, size);
+  // ASCII reads the same through short_text_of's lossy decoding, and every
+  // symbol that parses is ASCII: only other bytes need the decoded copy.
+  if (is_ascii(text)) return parse_product_symbol(text);
   return parse_product_symbol(short_text_of(word));
 }
 
 std::uint64_t uint_word_to_u64(const std::array<std::uint8_t, 32>& word) {
-  const bool fits = std::all_of(word.begin(), word.begin() + 24, [](auto b) { return b == 0; });
-  if (!fits) internal_failure("Integer overflow when casting to u64");
-  std::uint64_t value = 0;
-  for (std::size_t i = 24; i < 32; ++i) value = value << 8 | word[i];
-  return value;
+  // Read as 64-bit lanes: the kind word of every decoded leaf passes here.
+  std::uint64_t high_lanes = 0;
+  for (std::size_t at = 0; at < 24; at += 8) {
+    std::uint64_t lane;
+    std::memcpy(&lane, word.data() + at, sizeof lane);
+    high_lanes |= lane;
+  }
+  if (high_lanes != 0) internal_failure("Integer overflow when casting to u64");
+  return uint_word_low_u64(word);
 }
 
 Result<OrderSide> order_side_from_uint(const std::array<std::uint8_t, 32>& word) {

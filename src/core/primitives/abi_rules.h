@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,6 +50,14 @@ TokenAddress token_address_from_address(const EthAddress& address);
 // "Discriminant out of bounds"; a value of 2^64 or more throws InternalError
 // "Integer overflow when casting to u64".
 [[nodiscard]] Result<OrderSide> order_side_from_uint(const std::array<std::uint8_t, 32>& word);
+
+// uint_word_low_u64 returns the low 64 bits of a 32-byte big-endian word.
+inline std::uint64_t uint_word_low_u64(const std::array<std::uint8_t, 32>& word) {
+  std::uint64_t low;
+  std::memcpy(&low, word.data() + 24, sizeof low);
+  if constexpr (std::endian::native == std::endian::little) low = std::byteswap(low);
+  return low;
+}
 
 // uint_word_to_u64 returns the value of a 32-byte big-endian word; a value
 // of 2^64 or more throws InternalError "Integer overflow when casting to u64".

@@ -1,5 +1,7 @@
 #include "primitives/product_symbol.h"
 
+#include <optional>
+
 #include "base/debug_format.h"
 #include "base/internal_error.h"
 #include "primitives/symbol_charset.h"
@@ -60,7 +62,47 @@ ProductSymbol pack_product_symbol(const ProductSymbolParts& parts) {
   return out;
 }
 
+namespace {
+
+// pack_well_formed packs `text` in one pass when it parses, as parsing into
+// parts and packing them would; it gives up (nullopt) on anything else, and
+// the caller takes that longer way for the error. Symbols are read for every
+// entry of an ordinal map, so the common case builds no parts and no error.
+std::optional<ProductSymbol> pack_well_formed(std::string_view text) {
+  if (text.size() < 2) return std::nullopt;
+  std::size_t kind_at = text.size();
+  do {
+    --kind_at;
+  } while (kind_at > 0 && text[kind_at] != 'F' && text[kind_at] != 'P');
+  const bool future = text[kind_at] == 'F';
+  if (!future && text[kind_at] != 'P') return std::nullopt;
+  std::string_view underlying = text.substr(0, kind_at);
+  if (underlying.size() > kUnderlyingSymbolBytes) return std::nullopt;
+  underlying = trim_ascii_whitespace_end(underlying);
+  std::uint32_t n = 0;
+  unsigned shift = 0;
+  for (char c : underlying) {
+    const int code = symbol_code(c);
+    if (code < 0) return std::nullopt;
+    n |= std::uint32_t(code) << shift;
+    shift += kCodeBits;
+  }
+  n |= std::uint32_t(symbol_code(future ? 'F' : 'P')) << shift;
+  ProductSymbol out;
+  for (unsigned i = 0; i < 4; ++i) out.bytes[i] = std::uint8_t(n >> (8 * i));
+  if (future) {
+    if (kind_at + 1 == text.size()) return std::nullopt;
+    const auto letter = static_cast<std::uint8_t>(text[kind_at + 1]);
+    if (letter >= 0x80) return std::nullopt;
+    out.bytes[kQuarterByte] = letter;
+  }
+  return out;
+}
+
+}  // namespace
+
 Result<ProductSymbol> parse_product_symbol(std::string_view text) {
+  if (std::optional<ProductSymbol> packed = pack_well_formed(text)) return *packed;
   auto parts = parse_product_symbol_parts(text);
   if (!parts) return std::unexpected(parts.error());
   return pack_product_symbol(*parts);

@@ -83,11 +83,38 @@ TEST_F(LogTest, InsideAScopeOnlyTheQuickCheckIsAsked) {
     g_known_disabled = true;
     trace("never built");
     EXPECT_FALSE(enabled(Level::kTrace));
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"known disabled?", "known disabled?",
-                                                 "known disabled?"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"known disabled?", "known disabled?"}));
     g_calls.clear();
   }
   EXPECT_EQ(g_calls, (std::vector<std::string>{"enabled?", "kept"}));
+}
+
+// One call of the embedding layer is one outermost scope: it asks once per
+// level, and the next call asks again, so it sees a level changed between.
+TEST_F(LogTest, TheQuickAnswerHoldsUntilTheOutermostScopeCloses) {
+  install_sink(&kQuickSink);
+  struct Case {
+    bool known_disabled;
+    bool debug_expected;
+  };
+  const Case cases[] = {{true, false}, {false, true}, {true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.known_disabled);
+    g_calls.clear();
+    g_known_disabled = c.known_disabled;
+    {
+      DeferredEvents call;
+      EXPECT_EQ(enabled(Level::kDebug), c.debug_expected);
+      g_known_disabled = !c.known_disabled;  // a change within the call is not seen
+      {
+        DeferredEvents nested;
+        EXPECT_EQ(enabled(Level::kDebug), c.debug_expected);
+      }
+      EXPECT_EQ(enabled(Level::kDebug), c.debug_expected);
+      EXPECT_EQ(enabled(Level::kTrace), c.known_disabled);  // each level asks for itself
+    }
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"known disabled?", "known disabled?"}));
+  }
 }
 
 TEST_F(LogTest, EnabledAsksTheSinkOutsideAScope) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,25 @@ namespace {
 
 UnscaledI128 amount(std::string_view text) {
   return UnscaledI128::record(decimal::parse_decimal(text).value());
+}
+
+// The ordinal map's order is the packed bytes compared byte by byte, read as
+// one integer: a difference in any byte, the first and last included, and
+// high bits, must order as the bytes do.
+TEST(Item, PackedSymbolOrderIsTheByteOrder) {
+  using Bytes = std::array<std::uint8_t, primitives::kProductSymbolBytes>;
+  const Bytes symbols[] = {
+      {0, 0, 0, 0, 0, 0},    {0, 0, 0, 0, 0, 1},    {0, 0, 0, 0, 0, 0xff}, {0, 0, 0, 0, 1, 0},
+      {0, 0, 0, 0, 0x80, 0}, {0, 0, 0, 1, 0, 0},    {0, 0, 0x80, 0, 0, 0}, {0, 1, 0, 0, 0, 0xff},
+      {1, 0, 0, 0, 0, 0},    {0x80, 0, 0, 0, 0, 0}, {0xff, 0xff, 0xff, 0xff, 0xff, 0xfe},
+      {0x85, 0x22, 0x08, 0, 0, 0}, {0x82, 0x0e, 0x08, 0, 0, 0}, {0x85, 0x22, 0x03, 0, 0x48, 0},
+  };
+  for (const Bytes& a : symbols) {
+    for (const Bytes& b : symbols) {
+      SCOPED_TRACE(testing::PrintToString(a) + " vs " + testing::PrintToString(b));
+      EXPECT_EQ(PackedSymbolOrder()({a}, {b}), a < b);
+    }
+  }
 }
 
 TEST(Item, KindsAndCopiesInAndOut) {

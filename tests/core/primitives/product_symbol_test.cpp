@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/internal_error.h"
 #include "primitives/underlying_symbol.h"
 
@@ -89,6 +92,31 @@ TEST(ProductSymbol, RejectedTexts) {
     ASSERT_FALSE(symbol.has_value());
     EXPECT_EQ(symbol.error().kind(), c.kind);
     EXPECT_EQ(symbol.error().message(), c.message);
+  }
+}
+
+// Parsing packs well-formed texts in one pass; every text, accepted or not,
+// must come out as parsing into parts and packing them does.
+TEST(ProductSymbol, ParsingAgreesWithPackingTheParsedParts) {
+  const std::string alphabet[] = {"A", "0", "F", "P", "H", " ", "\t", "a", "\xc3\xa9", "\x7f"};
+  std::vector<std::string> texts = {""};
+  for (std::size_t length = 1, begin = 0; length <= 5; ++length) {
+    const std::size_t end = texts.size();
+    for (std::size_t i = begin; i < end; ++i)
+      for (const std::string& piece : alphabet) texts.push_back(texts[i] + piece);
+    begin = end;
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const Result<ProductSymbol> symbol = parse_product_symbol(text);
+    const Result<ProductSymbolParts> parts = parse_product_symbol_parts(text);
+    ASSERT_EQ(symbol.has_value(), parts.has_value());
+    if (parts) {
+      EXPECT_EQ(symbol->bytes, pack_product_symbol(*parts).bytes);
+    } else {
+      EXPECT_EQ(symbol.error().kind(), parts.error().kind());
+      EXPECT_EQ(symbol.error().message(), parts.error().message());
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/internal_error.h"
 #include "primitives/abi_rules.h"
 #include "primitives/order_side.h"
@@ -52,6 +54,21 @@ TEST(AbiRules, OrderSideFromWord) {
   }
 }
 
+// A word is a u64 when its 24 high bytes are zero; its low 8 read big-endian.
+TEST(AbiRules, WordsToU64) {
+  for (const std::uint64_t value : {std::uint64_t{0}, std::uint64_t{0x0102030405060708},
+                                    std::uint64_t{0x80}, UINT64_MAX}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(abi::uint_word_to_u64(word_of(value)), value);
+  }
+  for (std::size_t high_byte = 0; high_byte < 24; ++high_byte) {
+    SCOPED_TRACE(high_byte);
+    auto word = word_of(UINT64_MAX);
+    word[high_byte] = 0x01;
+    EXPECT_THROW((void)abi::uint_word_to_u64(word), InternalError);
+  }
+}
+
 TEST(AbiRules, ByteValuesFromTokens) {
   const std::array<std::uint8_t, 21> raw21{0, 1, 2};
   EXPECT_EQ(abi::bytes21_from_fixed_bytes(raw21).value().bytes, raw21);
@@ -63,6 +80,33 @@ TEST(AbiRules, ByteValuesFromTokens) {
             parse_product_symbol("ETHFH").value());
   EXPECT_EQ(abi::product_symbol_from_word(short_text_from("eth").value()).error().message(),
             "Error parsing string into struct: Expected a character representing the product type");
+}
+
+// A symbol word is read as its short text: the length byte capped at 31, and
+// bytes that are not UTF-8 read as U+FFFD before the text is parsed.
+TEST(AbiRules, SymbolWordsReadAsLossyShortText) {
+  struct Case {
+    std::vector<std::uint8_t> word_start;  // the rest of the word is zero
+    std::string result;  // the symbol's text, or the error message
+  };
+  const std::string too_long =
+      "Error parsing string into struct: Expected up to 4 ASCII characters for underlying "
+      "symbol; got ";
+  const Case cases[] = {
+      {{4, 'E', 'T', 'H', 'P', 'Z'}, "ETHP"},  // bytes past the length are not read
+      {{5, 'E', 'T', 'H', 'F', 'H'}, "ETHFH"},
+      {{4, 'E', 'T', 0xff, 'P'}, too_long + "Ok(\"ET\xef\xbf\xbd\")"},
+      {{5, 'E', 'T', 'H', 'F', 0xc3}, "Error parsing string into struct: Expected a utf8 string"},
+      {{200, 'E', 'T', 'H', 'P'}, "ETHP"},  // 31 bytes: zeros after the P
+      {{200, 'E', 'T', 0x80, 'P'}, too_long + "Ok(\"ET\xef\xbf\xbd\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    Bytes32 word;
+    std::copy(c.word_start.begin(), c.word_start.end(), word.bytes.begin());
+    const Result<ProductSymbol> symbol = abi::product_symbol_from_word(word);
+    EXPECT_EQ(symbol ? product_symbol_text(*symbol) : symbol.error().message(), c.result);
+  }
 }
 
 }  // namespace
