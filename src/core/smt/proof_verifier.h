@@ -26,7 +26,7 @@
 
 namespace zol::smt {
 
-// Why a program cannot be run; each fault has one text (fault_text).
+// Why a program cannot be run; each fault has one text (see message).
 enum class ProofFault : std::uint8_t {
   kUnknownInstruction,  // a byte that is not 'L', 'P' or 'H' where an instruction starts
   kTruncatedOperand,    // 'P' or 'H' whose operands run past the end
