@@ -229,6 +229,47 @@ def tree_seeds():
                         [("write", 0, 1), ("write", 1, 2), ("write", 2, 3), ("corrupt", 1, kind)])
 
 
+def proof_verify_seed_arbitrary(leaves, program):
+    """leaves: (key, value word) pairs of 32 bytes each; program: bytes."""
+    p = Provider().integral(1, 0, 255).integral(len(leaves), 0, 16)
+    for k, v in leaves:
+        p.data(k).data(v)
+    return p.data(program).build()
+
+
+def proof_verify_seed_tree(first, steps, values, mask, repeat):
+    """first: 32 bytes; steps: ("word", 32 bytes) | ("flip", bit) for each
+    further key; values: 0..3 per key (0 absent); mask: the keys proven."""
+    p = Provider().integral(0, 0, 255).integral(1 + len(steps), 1, 24).data(first)
+    for mode, arg in steps:
+        if mode == "word":
+            p.integral(1, 0, 255).data(arg)
+        else:
+            p.integral(0, 0, 255).integral(arg, 0, 255)
+    for v in values:
+        p.integral(v, 0, 3)
+    p.integral(mask, 0, 2**32 - 1).integral(1 if repeat else 0, 0, 255)
+    return p.integral(0, 0, 2**16).integral(1, 1, 255).integral(0, 0, 2**16).build()
+
+
+def proof_verify_seeds():
+    a = hashlib.sha256(b"proof").digest()
+    a0 = bytes([a[0] ^ 1]) + a[1:]
+    v = hashlib.sha256(b"value").digest()
+    # The programs of the unit tests: one leaf, two keys differing in bit 0, and faults.
+    yield proof_verify_seed_arbitrary([(a, v)], b"\x4c")
+    yield proof_verify_seed_arbitrary([(a, v), (a0, v)], b"\x4c\x4c\x48\x00")
+    yield proof_verify_seed_arbitrary([(a, v)], b"\x4c\x50\x03" + v)
+    yield proof_verify_seed_arbitrary([(a, v)], b"\x4c\x41")
+    yield proof_verify_seed_arbitrary([(a, v), (a0, bytes(32))], b"\x4c\x4c\x48\x09")
+    # Trees: bit-0 neighbours, forks high and low, absent and repeated keys, empty.
+    yield proof_verify_seed_tree(a, [("flip", 0)], [1, 2], 0b11, False)
+    yield proof_verify_seed_tree(a, [("flip", 0)], [1, 2], 0b01, True)
+    yield proof_verify_seed_tree(a, [("flip", 200), ("flip", 255), ("word", v), ("flip", 7)],
+                                 [1, 0, 3, 2, 1], 0b10110, False)
+    yield proof_verify_seed_tree(a, [("flip", 9)], [0, 0], 0b11, False)
+
+
 def keccak_seeds():
     yield b""
     yield b"abc"
@@ -242,7 +283,7 @@ def keccak_seeds():
 SEEDS = {
     "decimal": decimal_seeds, "hex": hex_seeds, "symbols": symbol_seeds, "keys": key_seeds,
     "deployment": deployment_seeds, "keccak": keccak_seeds, "siphash": siphash_seeds,
-    "tree": tree_seeds,
+    "tree": tree_seeds, "proof_verify": proof_verify_seeds,
 }
 
 

@@ -4,8 +4,9 @@
 Inputs, both written by make bench:
 - the core program's Google Benchmark JSON (--benchmark_out). A benchmark
   named Peer/<peer>/<name> is the peer of the benchmark <name> of the same
-  run; a tree update carries its peer, the hash bound, in its counters
-  update_ns and bound_ns (with keccak_calls, the calls the bound counts);
+  run; a tree update or a proof check carries its peer, the hash bound, in
+  its counters update_ns or verify_ns and bound_ns (with keccak_calls, the
+  calls the bound counts);
 - the JSON lines the Python benches record through bench/python/bench_report.py,
   one comparison a line.
 
@@ -106,9 +107,9 @@ def core_rows(path):
         if name in peers:
             peer, peer_ns = peers[name]
             rows.append((area, what, cpu_ns(b), peer, peer_ns))
-        elif "update_ns" in b and "bound_ns" in b:
+        elif "bound_ns" in b and (ours := b.get("update_ns", b.get("verify_ns"))) is not None:
             peer = f"hash bound: {b['keccak_calls']:.1f} Keccak-256 calls"
-            rows.append((area, what, b["update_ns"], peer, b["bound_ns"]))
+            rows.append((area, what, ours, peer, b["bound_ns"]))
         else:
             alone.append(name)
     return rows, alone

@@ -118,3 +118,35 @@ def genesis():
 
     return one_round, [QuenteralSMT, ZolCommonError, fund, specs, too_long, by_name, fee_pool,
                        at, naive, not_utc, *specs, *specs.values()]
+
+
+@family
+def proof_verification():
+    from zol_python.common import ZolCommonError
+    from zol_python.common.state import QuenteralSMT, Stats, Trader
+    from zol_python.common.state.keys import StatsKey
+
+    smt = QuenteralSMT()
+    words = [StatsKey("0x00" + f"{n:02x}" * 20).encode_key() for n in (1, 2, 3)]
+    items = [Stats(1, 2).as_item(), Stats(3, 4).as_item()]
+    for word, item in zip(words, items):
+        smt.store_item_by_key(word, item)
+    root, program = smt.root(), smt.merkle_proof(words).as_bytes()
+    leaves = [(words[0], items[0]), (words[1], items[1]), (words[2], None)]
+    conflicting = leaves + [(words[0], items[1])]
+    mismatched = [(words[0], Trader.default().as_item())]
+    pairs_as_lists = [list(pair) for pair in leaves]
+    truncated = program[:-1]
+
+    def one_round():
+        QuenteralSMT.verify_merkle_proof(root, program, leaves)
+        smt.verify_merkle_proof(words[0], program, leaves)
+        QuenteralSMT.verify_merkle_proof(root, b"", leaves)
+        raises(ZolCommonError, QuenteralSMT.verify_merkle_proof, root, truncated, leaves)
+        raises(ZolCommonError, QuenteralSMT.verify_merkle_proof, root, program, conflicting)
+        raises(ZolCommonError, QuenteralSMT.verify_merkle_proof, root, program, mismatched)
+        raises(TypeError, QuenteralSMT.verify_merkle_proof, root, program, pairs_as_lists)
+        raises(TypeError, QuenteralSMT.verify_merkle_proof, root, program, "ab")
+
+    return one_round, [QuenteralSMT, ZolCommonError, smt, root, program, truncated, *words,
+                       *items, *leaves, conflicting, mismatched, pairs_as_lists]

@@ -21,6 +21,7 @@
 #include "specs.h"
 #include "state.h"
 #include "state/genesis.h"
+#include "state/proof_verification.h"
 #include "state_members.h"
 
 namespace zol::py {
@@ -41,7 +42,42 @@ struct GenesisSpecsArg {
   std::vector<state::GenesisSpecs> entries;
 };
 
+// The leaves a proof is checked against: a sequence (not a str) of
+// (H256, Item or None) tuples, converted once before the check runs.
+struct ProofLeavesArg {
+  std::vector<state::ProofLeaf> leaves;
+};
+
 }  // namespace
+
+template <>
+struct Converter<ProofLeavesArg> {
+  static constexpr const char* kTypeName = "Sequence";
+  static constexpr const char* kArgAnnotation = "Sequence[tuple[H256, Item | None]]";
+  static Converted<ProofLeavesArg> from_py(PyObject* obj) {
+    if (PyUnicode_Check(obj) || !PySequence_Check(obj))
+      return std::unexpected(wrong_type(obj, kTypeName));
+    Ref fast = Ref::steal(PySequence_Fast(obj, "expected a sequence"));
+    if (!fast) return std::unexpected(pending_failure());
+    const Py_ssize_t size = PySequence_Fast_GET_SIZE(fast.get());
+    PyObject** elements = PySequence_Fast_ITEMS(fast.get());  // borrowed from `fast`
+    ProofLeavesArg out;
+    out.leaves.reserve(static_cast<std::size_t>(size));
+    for (Py_ssize_t i = 0; i < size; ++i) {
+      PyObject* pair = elements[i];
+      if (!PyTuple_Check(pair)) return std::unexpected(wrong_type(pair, "tuple"));
+      if (PyTuple_GET_SIZE(pair) != 2)
+        return std::unexpected(ConvertError{PyExc_TypeError, "expected a (key, item) pair"});
+      Converted<H256> key = Converter<H256>::from_py(PyTuple_GET_ITEM(pair, 0));
+      if (!key) return std::unexpected(std::move(key.error()));
+      Converted<std::optional<items::Item>> item =
+          Converter<std::optional<items::Item>>::from_py(PyTuple_GET_ITEM(pair, 1));
+      if (!item) return std::unexpected(std::move(item.error()));
+      out.leaves.emplace_back(*key, std::move(*item));
+    }
+    return out;
+  }
+};
 
 template <>
 struct Converter<GenesisSpecsArg> {
@@ -110,6 +146,10 @@ Returned<smt::CompiledMerkleProof> merkle_proof(const StateTree& self, ListOf<H2
   return state::merkle_proof(self, keys.values);
 }
 
+zol::Result<bool> verify_merkle_proof(H256 root, BytesView proof, ProofLeavesArg leaves) {
+  return state::verify_merkle_proof(root, proof.data, leaves.leaves);
+}
+
 // The tree cannot be copied implicitly (its store copies every entry), so
 // the copy is made here; the new tree moves into the new object.
 StateTree deep_copy_tree(const StateTree& self, DictArg /*memo*/) { return self.deep_copy(); }
@@ -169,6 +209,8 @@ void register_state_tree(Module& module) {
         .def(method<"store_item_by_key", &store_item_by_key, "key", "maybe_inner">(kWriterShown))
         .def(method<"all_leaves", &all_leaves>())
         .def(method<"merkle_proof", &merkle_proof, "keys">())
+        .def(static_method<"verify_merkle_proof", &verify_merkle_proof, "root", "proof",
+                           "leaves">())
         .def(method<"__deepcopy__", &deep_copy_tree, "_memo">())
         .repr<&state::facade_debug_form>()
         .add_to(module);

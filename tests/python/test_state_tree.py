@@ -2,7 +2,7 @@
 
 The model is a dict from key bytes to item object. Its root is computed from
 the definition of the full 256-level tree (tree_model), and proofs are
-replayed by a stack machine written here from the program's definition."""
+replayed by the stack machine written there from the program's definition."""
 import copy
 import logging
 import random
@@ -22,51 +22,9 @@ from zol_python.decimal import Decimal
 from zol_python.h256 import H256
 
 from internal_error import InternalError
-from tree_model import ZERO, bit, hash_leaf, keccak256, merge, model_root, value_word
+from tree_model import ZERO, hash_leaf, keccak256, model_root, replay, value_word
 
 SYMBOLS = ["ETHP", "BTCP", "SOLFH"]
-
-
-# --- the model ------------------------------------------------------------------
-
-def tree_order(key):
-    return int.from_bytes(key, "little")
-
-
-def parent_path(key, height):
-    if height == 255:
-        return ZERO
-    n = tree_order(key) >> (height + 1) << (height + 1)
-    return n.to_bytes(32, "little")
-
-
-def replay(program, leaves):
-    """Runs a compiled proof over (key, value word) pairs; returns the root."""
-    pairs = sorted(leaves, key=lambda kv: tree_order(kv[0]))
-    stack, next_leaf, pc = [], 0, 0
-    while pc < len(program):
-        op = program[pc]
-        pc += 1
-        if op == 0x4C:
-            key, value = pairs[next_leaf]
-            next_leaf += 1
-            stack.append((key, hash_leaf(key, value)))
-        elif op == 0x50:
-            height, sibling = program[pc], program[pc + 1:pc + 33]
-            pc += 33
-            key, node = stack.pop()
-            word = merge(sibling, node) if bit(key, height) else merge(node, sibling)
-            stack.append((parent_path(key, height), word))
-        elif op == 0x48:
-            height = program[pc]
-            pc += 1
-            _, right = stack.pop()
-            key, left = stack.pop()
-            stack.append((parent_path(key, height), merge(left, right)))
-        else:
-            raise AssertionError(f"bad opcode {op}")
-    assert len(stack) == 1 and next_leaf == len(pairs)
-    return stack[0][1]
 
 
 # --- the kinds ------------------------------------------------------------------

@@ -20,11 +20,13 @@ def test_core_peers_pair_by_name_and_the_rest_stand_alone(tmp_path):
         run("Peer/Other::Hash/Keccak/one_shot/32", 0.3, "us"),
         run("Decimal/add", 5.0),
         run("Tree/update/10000", 2.0, "ms", update_ns=900.0, bound_ns=450.0, keccak_calls=15.0),
+        run("Tree/verify/1000", 4.0, "ms", verify_ns=3.3e6, bound_ns=3e6, keccak_calls=12e3),
     ]}))
     rows, alone = bench_table.core_rows(results)
     keccak_area = bench_table.CORE_AREAS["Keccak"]
     assert rows[0] == (keccak_area, "one_shot/32", 100.0, "Other::Hash", 300.0)
     assert rows[1][1:3] == ("update/10000", 900.0) and rows[1][4] == 450.0
+    assert rows[2][1:3] == ("verify/1000", 3.3e6) and rows[2][4] == 3e6
     assert alone == ["Decimal/add"]
     assert bench_table.format_ratio(100.0, 300.0) == "3.00x faster"
     assert bench_table.format_ratio(900.0, 450.0) == "2.00x slower"

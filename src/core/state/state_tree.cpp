@@ -14,11 +14,17 @@ StateResult<H256> write(StateTree& tree, const H256& key, items::Item item) {
   return *root;
 }
 
+Result<void> check_item_fits_key(const H256& key, const items::Item& item) {
+  if (keys::discriminant_byte(items::item_kind(item)) != key.bytes[0])
+    return std::unexpected(Error::other("key and item discriminant mismatch"));
+  return {};
+}
+
 StateResult<H256> store_item_by_key(StateTree& tree, const H256& key,
                                     std::optional<items::Item> item) {
   if (!item) return write(tree, key, items::Item{});
-  if (keys::discriminant_byte(items::item_kind(*item)) != key.bytes[0])
-    return std::unexpected(Error::other("key and item discriminant mismatch"));
+  if (Result<void> fits = check_item_fits_key(key, *item); !fits)
+    return std::unexpected(std::move(fits.error()));
   return write(tree, key, std::move(*item));
 }
 

@@ -157,6 +157,10 @@ template <StateKey K>
   return write(tree, key_word(key), std::move(item));
 }
 
+// check_item_fits_key fails with `Other` "key and item discriminant
+// mismatch" when the kind of `item` is not byte 0 of `key`.
+[[nodiscard]] Result<void> check_item_fits_key(const H256& key, const items::Item& item);
+
 // store_item_by_key writes `item` under the 32 bytes `key`, or deletes
 // whatever is there when `item` is nullopt (without any check). Bytes 1-31
 // of the key are not examined. Errors: `Other` "key and item discriminant
