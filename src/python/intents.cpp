@@ -15,6 +15,7 @@
 #include "requests/intent_json.h"
 #include "strategy_id.h"
 #include "submodules.h"
+#include "typed_data.h"
 
 namespace zol::py {
 namespace {
@@ -145,6 +146,12 @@ Hash hash_eip712(const T& intent, std::optional<eip712::MessageMetadata> message
 }
 
 template <class T>
+eip712::TypedData typed_data(const T& intent,
+                             std::optional<eip712::MessageMetadata> message_metadata) {
+  return requests::typed_data(intent, eip712::metadata_or_context(message_metadata));
+}
+
+template <class T>
 zol::Result<requests::SignedBy> recover_signer(const T& intent) {
   return requests::recover_signer(intent);
 }
@@ -156,11 +163,18 @@ nlohmann::ordered_json json(const T& intent) {
 
 zol::Result<Bytes25> order_hash(const OrderIntent& intent) { return requests::order_hash(intent); }
 
+constexpr const char* kTypedDataDoc =
+    "The EIP-712 typed data of this intent, as the dict a wallet signs: \"types\", "
+    "\"primaryType\", \"domain\" and \"message\". The domain's chain id and contract come "
+    "from message_metadata or, without it, from the operator context, as for hash_eip712; the "
+    "digest of the document is hash_eip712(message_metadata).";
+
 // The members every intent shares, after its fields; intents compare by
 // identity and have no deep copy.
 template <class T>
 void add_intent_members(ClassBuilder<T>& builder) {
   builder.def(method<"hash_eip712", &hash_eip712<T>, "message_metadata">())
+      .def(method<"typed_data", &typed_data<T>, "message_metadata">(kTypedDataDoc))
       .def(method<"recover_signer", &recover_signer<T>>())
       .property(property<"json", &json<T>>())
       .repr();
