@@ -1,16 +1,19 @@
-"""typed_data() of every intent: the EIP-712 document a wallet signs.
+"""What a wallet signs for an intent: typed_data() of every intent, the
+EIP-712 document, and session_key_message(), the text that grants a session
+key.
 
 The document is compared with one written independently from the type
 strings, hashed by eth-account's encode_typed_data, and signed by
 eth-account's Account; recover_signer() must then name that account."""
 import pytest
 from eth_account import Account
-from eth_account.messages import encode_typed_data
+from eth_account.messages import encode_defunct, encode_typed_data
 from hypothesis import HealthCheck, given, settings, strategies as st
 
 from internal_error import InternalError
-from test_intents import (addresses, chain_ids, intents, keccak256, secret_keys,
-                          trader_address, typed_data)
+import secp256k1_model as curve
+from test_intents import (CRYPTO, SESSION_KEY_INTENTS, addresses, chain_ids, intents, keccak256,
+                          secret_keys, trader_address, typed_data)
 from zol_python.common import ZolCommonError
 from zol_python.common.enums import OrderSide, OrderType
 from zol_python.common.requests.intents import (OrderIntent, ProfileUpdateIntent,
@@ -107,3 +110,53 @@ def test_what_hash_eip712_rejects_typed_data_rejects_alike(intent, metadata):
 
 def test_signature_text():
     assert order.typed_data.__text_signature__ == "($self, message_metadata=None)"
+
+
+# --- granting a session key -----------------------------------------------------------------
+
+def public_key_forms(secret):
+    """The uncompressed key ("0x04" + X + Y) and the argument forms that name it."""
+    x, y = curve.public_key(int.from_bytes(secret, "big"))
+    raw = b"\x04" + x.to_bytes(32, "big") + y.to_bytes(32, "big")
+    return "0x" + raw.hex(), [raw, raw[1:], raw.hex(), "0x" + raw[1:].hex().upper()]
+
+
+@settings(max_examples=30, deadline=None, suppress_health_check=FIXTURE_CHECKS)
+@given(case=intents(SESSION_KEY_INTENTS), wallet=secret_keys, session=secret_keys)
+def test_a_wallet_grants_a_session_key_that_signs_for_it(operator_context, case, wallet,
+                                                           session):
+    intent, _ = case
+    text, forms = public_key_forms(session)
+    for form in forms:
+        assert type(intent).session_key_message(form) == text
+    grant = Account.sign_message(encode_defunct(text=text), wallet)
+    signed = Account.sign_typed_data(session, full_message=intent.typed_data())
+    intent.signature = "0x" + bytes(signed.signature).hex()
+    intent.session_key_signature = "0x" + bytes(grant.signature).hex()
+    assert intent.recover_signer() == (intent.hash_eip712(),
+                                       trader_address(Account.from_key(wallet).address))
+
+
+KEY_TEXT, (KEY, *_) = public_key_forms(b"\x22" * 32)
+
+
+@pytest.mark.parametrize("public_key, error, message", [
+    (b"", ZolCommonError, "Expected exactly 64 or 65 bytes"),
+    (KEY[:-1], ZolCommonError, CRYPTO + "InvalidPublicKey"),
+    (KEY + b"\x00", ZolCommonError, "Expected exactly 64 or 65 bytes"),
+    (b"\x02" + KEY[1:], ZolCommonError, CRYPTO + "InvalidPublicKey"),
+    (KEY[:-1] + bytes([KEY[-1] ^ 1]), ZolCommonError, CRYPTO + "InvalidPublicKey"),
+    (KEY.hex()[:-1], ZolCommonError, "Error parsing string into struct: OddLength"),
+    (KEY.hex()[:-2] + "zz", ZolCommonError,
+     "Error parsing string into struct: InvalidHexCharacter { c: 'z', index: 128 }"),
+    (KEY.hex()[2:-2], ZolCommonError, "Expected exactly 64 or 65 bytes"),
+    (bytearray(KEY), TypeError,
+     "argument 'public_key': 'bytearray' object is not an instance of 'bytes | str'"),
+    (None, TypeError, "argument 'public_key': 'NoneType' object is not an instance of "
+                      "'bytes | str'"),
+])
+def test_rejected_session_public_keys(public_key, error, message):
+    for cls in SESSION_KEY_INTENTS:
+        with pytest.raises(error) as failure:
+            cls.session_key_message(public_key)
+        assert str(failure.value) == message

@@ -1,5 +1,7 @@
 #include "eip712/typed_data.h"
 
+#include <algorithm>
+
 #include "base/internal_error.h"
 
 namespace zol::eip712 {
@@ -10,7 +12,9 @@ MemberKind kind_of(std::string_view type) {
   if (type == "address") return MemberKind::kAddress;
   if (type == "bool") return MemberKind::kBool;
   if (type == "string") return MemberKind::kString;
-  internal_check(type.starts_with("uint") && type.size() > 4,
+  const std::string_view bits = type.starts_with("uint") ? type.substr(4) : std::string_view{};
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  internal_check(!bits.empty() && std::ranges::all_of(bits, is_digit),
                  "a member type is bytes32, uint<N>, address, bool or string");
   return MemberKind::kUint;
 }
