@@ -15,8 +15,8 @@
 
 #include <array>
 #include <concepts>
-#include <tuple>
 #include <string_view>
+#include <tuple>
 
 #include "base/error.h"
 #include "base/keccak.h"
