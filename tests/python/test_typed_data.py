@@ -12,8 +12,8 @@ from hypothesis import HealthCheck, given, settings, strategies as st
 
 from internal_error import InternalError
 import secp256k1_model as curve
-from test_intents import (CRYPTO, SESSION_KEY_INTENTS, addresses, chain_ids, intents, keccak256,
-                          secret_keys, trader_address, typed_data)
+from test_intents import (CRYPTO, SESSION_KEY_INTENTS, STRUCTS, addresses, chain_ids, intents,
+                          keccak256, secret_keys, trader_address, typed_data)
 from zol_python.common import ZolCommonError
 from zol_python.common.enums import OrderSide, OrderType
 from zol_python.common.requests.intents import (OrderIntent, ProfileUpdateIntent,
@@ -42,24 +42,29 @@ def assert_same_document(found, expected):
     assert list(found["message"]) == list(expected["message"])
 
 
-@settings(max_examples=200, deadline=None)
-@given(intents(), chain_ids, addresses)
-def test_the_document_is_the_wallet_document_of_the_digest(case, chain_id, contract):
-    intent, message = case
+# One row per intent class, so that none is left to chance.
+CLASSES = pytest.mark.parametrize("cls", list(STRUCTS), ids=lambda cls: cls.__name__)
+
+
+@CLASSES
+@settings(max_examples=30, deadline=None)
+@given(data=st.data(), chain_id=chain_ids, contract=addresses)
+def test_the_document_is_the_wallet_document_of_the_digest(cls, data, chain_id, contract):
+    intent, message = data.draw(intents((cls,)))
     contract_text = "0x" + contract.hex()
     document = intent.typed_data((chain_id, contract_text.upper()[2:]))
-    assert_same_document(document, typed_data(type(intent), wallet_form(message), chain_id,
+    assert_same_document(document, typed_data(cls, wallet_form(message), chain_id,
                                               contract_text))
     assert digest_of(document) == intent.hash_eip712((chain_id, contract_text))
 
 
-@settings(max_examples=50, deadline=None, suppress_health_check=FIXTURE_CHECKS)
-@given(case=intents())
-def test_without_metadata_the_domain_is_the_operator_context(operator_context, case):
-    intent, message = case
+@CLASSES
+@settings(max_examples=10, deadline=None, suppress_health_check=FIXTURE_CHECKS)
+@given(data=st.data())
+def test_without_metadata_the_domain_is_the_operator_context(operator_context, cls, data):
+    intent, message = data.draw(intents((cls,)))
     document = intent.typed_data()
-    assert_same_document(document, typed_data(type(intent), wallet_form(message),
-                                              *operator_context))
+    assert_same_document(document, typed_data(cls, wallet_form(message), *operator_context))
     assert intent.typed_data(None) == document
     assert digest_of(document) == intent.hash_eip712()
 
@@ -72,11 +77,12 @@ def sign_encoded(document, key):
     return Account.sign_message(encode_typed_data(full_message=document), key)
 
 
-@settings(max_examples=40, deadline=None, suppress_health_check=FIXTURE_CHECKS)
-@given(case=intents(), wallet=secret_keys, sign=st.sampled_from([sign_typed, sign_encoded]))
-def test_a_wallet_signature_over_the_document_recovers_the_wallet(operator_context, case,
+@CLASSES
+@settings(max_examples=8, deadline=None, suppress_health_check=FIXTURE_CHECKS)
+@given(data=st.data(), wallet=secret_keys, sign=st.sampled_from([sign_typed, sign_encoded]))
+def test_a_wallet_signature_over_the_document_recovers_the_wallet(operator_context, cls, data,
                                                                    wallet, sign):
-    intent, _ = case
+    intent, _ = data.draw(intents((cls,)))
     signed = sign(intent.typed_data(), wallet)
     intent.signature = "0x" + bytes(signed.signature).hex()
     assert intent.recover_signer() == (intent.hash_eip712(),
