@@ -280,10 +280,25 @@ def keccak_seeds():
     yield key([4, 0x6D, 0x61, 0x69, 0x6E])
 
 
+# The curve's generator, as a session key's uncompressed public key.
+GENERATOR = bytes.fromhex(
+    "0479be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798"
+    "483ada7726a3c4655da4fbfc0e1108a8fd17b448a68554199c47d08ffb10d4b8")
+
+
+def session_key_seeds():
+    yield GENERATOR
+    yield GENERATOR[1:]
+    yield b"\x02" + GENERATOR[1:]
+    yield GENERATOR[:-1] + bytes([GENERATOR[-1] ^ 1])
+    yield ("0x" + GENERATOR.hex()).encode()
+    yield GENERATOR[1:].hex().upper().encode()
+
+
 SEEDS = {
     "decimal": decimal_seeds, "hex": hex_seeds, "symbols": symbol_seeds, "keys": key_seeds,
     "deployment": deployment_seeds, "keccak": keccak_seeds, "siphash": siphash_seeds,
-    "tree": tree_seeds, "proof_verify": proof_verify_seeds,
+    "tree": tree_seeds, "proof_verify": proof_verify_seeds, "session_key": session_key_seeds,
 }
 
 

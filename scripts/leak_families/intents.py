@@ -5,6 +5,9 @@ from leak_families.registry import family, raises, read_properties
 # the x coordinate of the curve's generator, s is 1 (low s), v is 27.
 GENERATOR_X = "79be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798"
 SIGNATURE = "0x" + GENERATOR_X + "00" * 31 + "01" + "1b"
+# The generator itself, as a session key's uncompressed public key.
+GENERATOR_Y = "483ada7726a3c4655da4fbfc0e1108a8fd17b448a68554199c47d08ffb10d4b8"
+PUBLIC_KEY = bytes.fromhex("04" + GENERATOR_X + GENERATOR_Y)
 
 
 @family(cost=8)
@@ -39,6 +42,8 @@ def intents():
     odd_hex, short_signature = "0x" + "ab" * 64 + "a", "0x" + "ab" * 64
     bad_contract, wrong_shape, chain_too_big = (1, "0x" + "ab" * 19), (1,), (2**64, currency)
     order_arguments = (symbol, strategy, bid, limit, nonce, amount, 2000, 0.5, None)
+    public_key, key_hex = PUBLIC_KEY, "0x" + PUBLIC_KEY.hex()
+    off_curve = PUBLIC_KEY[:-1] + bytes([PUBLIC_KEY[-1] ^ 1])
 
     def one_round():
         OrderIntent(*order_arguments), CancelOrderIntent(text, order_hash, nonce, None)
@@ -47,6 +52,7 @@ def intents():
         InsuranceFundWithdrawIntent(currency, amount, nonce)
         for intent in signed:
             intent.hash_eip712(), intent.hash_eip712(metadata), intent.recover_signer()
+            intent.typed_data(), intent.typed_data(metadata)
             repr(intent)
         read_properties(*signed)
         signed[0].hash(), signed[1].hash()
@@ -59,6 +65,15 @@ def intents():
         raises(TypeError, signed[4].hash_eip712, wrong_shape)
         raises(OverflowError, signed[4].hash_eip712, chain_too_big)
         raises("InternalError", negative.hash_eip712, metadata)
+        raises(ZolCommonError, signed[4].typed_data, bad_contract)
+        raises(TypeError, signed[4].typed_data, wrong_shape)
+        raises("InternalError", negative.typed_data, metadata)
+        OrderIntent.session_key_message(public_key), OrderIntent.session_key_message(key_hex)
+        CancelOrderIntent.session_key_message(public_key[1:])
+        raises(ZolCommonError, OrderIntent.session_key_message, public_key[2:])
+        raises(ZolCommonError, OrderIntent.session_key_message, odd_hex)
+        raises(ZolCommonError, CancelOrderIntent.session_key_message, off_curve)
+        raises(TypeError, CancelOrderIntent.session_key_message, None)
         raises(ZolCommonError, setattr, signed[4], "signature", odd_hex)
         raises("InternalError", setattr, signed[4], "signature", short_signature)
         raises(ZolCommonError, setattr, cancel, "session_key_signature", odd_hex)
@@ -81,4 +96,4 @@ def intents():
                        ZolCommonError, nonce, currency, order_hash, symbol, text, strategy, amount,
                        bid, limit, metadata, signature, unsigned, negative, odd_hex,
                        short_signature, bad_contract, wrong_shape, chain_too_big,
-                       order_arguments, *signed]
+                       order_arguments, public_key, key_hex, off_curve, *signed]

@@ -2,12 +2,16 @@
 #include "intents.h"
 
 #include <optional>
+#include <string>
+#include <variant>
 
 #include "bind/class_builder.h"
 #include "bind/json.h"
 #include "byte_values.h"
 #include "decimal.h"
 #include "eip712/domain.h"
+#include "eip712/recovery.h"
+#include "eip712/session_key.h"
 #include "enums.h"
 #include "exceptions.h"
 #include "product_symbol.h"
@@ -15,6 +19,7 @@
 #include "requests/intent_json.h"
 #include "strategy_id.h"
 #include "submodules.h"
+#include "typed_data.h"
 
 namespace zol::py {
 namespace {
@@ -37,6 +42,25 @@ struct Converter<RequiredOptionalSignature> {
     Converted<Signature> value = Converter<Signature>::from_py(obj);
     if (!value) return std::unexpected(std::move(value.error()));
     return RequiredOptionalSignature{*value};
+  }
+};
+
+// A session key's public key as given: bytes, or hex text. Only borrowed
+// here; the call reads it, so a failure to allocate is a MemoryError there.
+struct PublicKeyArg {
+  std::variant<BytesView, std::string_view> given;
+};
+
+template <>
+struct Converter<PublicKeyArg> {
+  static constexpr const char* kTypeName = "bytes | str";
+  static constexpr const char* kArgAnnotation = "bytes | str";
+  static Converted<PublicKeyArg> from_py(PyObject* obj) {
+    if (PyBytes_Check(obj)) return PublicKeyArg{*Converter<BytesView>::from_py(obj)};
+    if (!PyUnicode_Check(obj)) return std::unexpected(wrong_type(obj, kTypeName));
+    Converted<std::string_view> text = Converter<std::string_view>::from_py(obj);
+    if (!text) return std::unexpected(std::move(text.error()));
+    return PublicKeyArg{*text};
   }
 };
 
@@ -145,6 +169,12 @@ Hash hash_eip712(const T& intent, std::optional<eip712::MessageMetadata> message
 }
 
 template <class T>
+eip712::TypedData typed_data(const T& intent,
+                             std::optional<eip712::MessageMetadata> message_metadata) {
+  return requests::typed_data(intent, eip712::metadata_or_context(message_metadata));
+}
+
+template <class T>
 zol::Result<requests::SignedBy> recover_signer(const T& intent) {
   return requests::recover_signer(intent);
 }
@@ -154,13 +184,36 @@ nlohmann::ordered_json json(const T& intent) {
   return requests::to_json(intent);
 }
 
+// The text a wallet signs (EIP-191 personal_sign) to grant a session key.
+zol::Result<std::string> session_key_message(PublicKeyArg public_key) {
+  zol::Result<eip712::PublicKey> key =
+      std::holds_alternative<BytesView>(public_key.given)
+          ? eip712::parse_public_key(std::get<BytesView>(public_key.given).data)
+          : eip712::parse_session_key_hex(std::get<std::string_view>(public_key.given));
+  if (!key) return std::unexpected(key.error());
+  return eip712::session_key_text(*key);
+}
+
+constexpr const char* kSessionKeyMessageDoc =
+    "The text a wallet signs as an EIP-191 personal message (personal_sign) to let a session "
+    "key sign intents for it: \"0x\" and the 130 lower-case hex digits of the key's "
+    "uncompressed form. public_key is that form with or without its leading 04 byte (65 or 64 "
+    "bytes), as bytes or hex text.";
+
 zol::Result<Bytes25> order_hash(const OrderIntent& intent) { return requests::order_hash(intent); }
+
+constexpr const char* kTypedDataDoc =
+    "The EIP-712 typed data of this intent, as the dict a wallet signs: \"types\", "
+    "\"primaryType\", \"domain\" and \"message\". The domain's chain id and contract come "
+    "from message_metadata or, without it, from the operator context, as for hash_eip712; the "
+    "digest of the document is hash_eip712(message_metadata).";
 
 // The members every intent shares, after its fields; intents compare by
 // identity and have no deep copy.
 template <class T>
 void add_intent_members(ClassBuilder<T>& builder) {
   builder.def(method<"hash_eip712", &hash_eip712<T>, "message_metadata">())
+      .def(method<"typed_data", &typed_data<T>, "message_metadata">(kTypedDataDoc))
       .def(method<"recover_signer", &recover_signer<T>>())
       .property(property<"json", &json<T>>())
       .repr();
@@ -195,7 +248,9 @@ void register_intents(Module& module) {
             "EIP-191 signature of the 1CT session public key"))
         .property(member_rw<"signature", &OrderIntent::signature>(
             "EIP-712 signature of the order intent attributes"))
-        .def(method<"hash", &order_hash>());
+        .def(method<"hash", &order_hash>())
+        .def(static_method<"session_key_message", &session_key_message, "public_key">(
+            kSessionKeyMessageDoc));
     add_intent_members(b);
     b.add_to(module);
   }
@@ -212,7 +267,9 @@ void register_intents(Module& module) {
         .property(member_rw<"session_key_signature", &CancelOrderIntent::session_key_signature>(
             "EIP-191 signature of the 1CT session public key"))
         .property(member_rw<"signature", &CancelOrderIntent::signature>(
-            "EIP-712 signature of the order cancellation intent attributes"));
+            "EIP-712 signature of the order cancellation intent attributes"))
+        .def(static_method<"session_key_message", &session_key_message, "public_key">(
+            kSessionKeyMessageDoc));
     add_intent_members(b);
     b.add_to(module);
   }

@@ -60,6 +60,26 @@ Result<PublicKey> recover_public_key(const Digest256& digest,
   return key;
 }
 
+Result<PublicKey> parse_public_key(std::span<const std::uint8_t> bytes) {
+  PublicKey key;
+  if (bytes.size() == key.uncompressed.size()) {
+    std::copy(bytes.begin(), bytes.end(), key.uncompressed.begin());
+  } else if (bytes.size() + 1 == key.uncompressed.size()) {
+    key.uncompressed[0] = 0x04;
+    std::copy(bytes.begin(), bytes.end(), key.uncompressed.begin() + 1);
+  } else {
+    return std::unexpected(Error::other("Expected exactly 64 or 65 bytes"));
+  }
+  // ec_pubkey_parse also takes compressed and hybrid tags; only 0x04 is an
+  // uncompressed key.
+  secp256k1_pubkey point;
+  if (key.uncompressed[0] != 0x04 ||
+      secp256k1_ec_pubkey_parse(verifying_context(), &point, key.uncompressed.data(),
+                                key.uncompressed.size()) != 1)
+    return std::unexpected(crypto_error("InvalidPublicKey"));
+  return key;
+}
+
 primitives::EthAddress address_of(const PublicKey& key) {
   const Digest256 digest = keccak256(std::span(key.uncompressed).subspan(1));
   primitives::EthAddress address;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "base/error.h"
 #include "base/keccak.h"
@@ -34,6 +35,14 @@ inline constexpr std::uint8_t kMaxRecoveryV = 30;
 //   Crypto "InvalidSignature"                    no point recovers.
 [[nodiscard]] Result<PublicKey> recover_public_key(const Digest256& digest,
                                                    const primitives::Signature& signature);
+
+// parse_public_key returns the key of its uncompressed form without the tag
+// (64 bytes, X || Y) or with it (65 bytes, 0x04 || X || Y). Errors, in the
+// order checked:
+//   Other "Expected exactly 64 or 65 bytes"  any other length;
+//   Crypto "InvalidPublicKey"  a 65-byte form whose tag is not 0x04, or a
+//                              point that is not on the curve.
+[[nodiscard]] Result<PublicKey> parse_public_key(std::span<const std::uint8_t> bytes);
 
 // address_of returns the last 20 bytes of the Keccak-256 of the 64 key
 // bytes after the 0x04 tag.

@@ -1,31 +1,56 @@
 #include "eip712/session_key.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "base/debug_format.h"
 #include "base/internal_error.h"
 #include "base/log.h"
+#include "primitives/hex_reader.h"
 
 namespace zol::eip712 {
 namespace {
 
 constexpr std::string_view kPersonalPrefix = "\x19" "Ethereum Signed Message:\n";
 constexpr std::string_view kKeyTextLength = "132";  // "0x" + 2 * 65 digits
+constexpr std::size_t kKeyTextBytes = 132;
+
+// write_key_text writes the key's text (kKeyTextBytes characters) at `out`,
+// inside the personal message or on its own, and returns the end of it.
+template <std::contiguous_iterator Out>
+Out write_key_text(const PublicKey& key, Out out) {
+  using Unit = std::iter_value_t<Out>;
+  *out++ = static_cast<Unit>('0');
+  *out++ = static_cast<Unit>('x');
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  for (std::uint8_t b : key.uncompressed) {
+    *out++ = static_cast<Unit>(kDigits[b >> 4]);
+    *out++ = static_cast<Unit>(kDigits[b & 0x0F]);
+  }
+  return out;
+}
 
 }  // namespace
+
+std::string session_key_text(const PublicKey& key) {
+  std::string text(kKeyTextBytes, '\0');
+  internal_check(write_key_text(key, text.begin()) == text.end(),
+                 "the session key text fills its 132 characters");
+  return text;
+}
+
+Result<PublicKey> parse_session_key_hex(std::string_view text) {
+  auto bytes = primitives::from_hex(text);
+  if (!bytes) return std::unexpected(bytes.error());
+  return parse_public_key(*bytes);
+}
 
 std::array<std::uint8_t, kSessionKeyMessageBytes> session_key_message(const PublicKey& key) {
   std::array<std::uint8_t, kSessionKeyMessageBytes> message{};
   auto out = std::copy(kPersonalPrefix.begin(), kPersonalPrefix.end(), message.begin());
   out = std::copy(kKeyTextLength.begin(), kKeyTextLength.end(), out);
-  *out++ = '0';
-  *out++ = 'x';
-  constexpr std::string_view kDigits = "0123456789abcdef";
-  for (std::uint8_t b : key.uncompressed) {
-    *out++ = static_cast<std::uint8_t>(kDigits[b >> 4]);
-    *out++ = static_cast<std::uint8_t>(kDigits[b & 0x0F]);
-  }
+  out = write_key_text(key, out);
   internal_check(out == message.end(), "the session key message fills its 161 bytes");
   return message;
 }

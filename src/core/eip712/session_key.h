@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "base/error.h"
 #include "base/keccak.h"
@@ -19,6 +21,16 @@
 #include "primitives/byte_values.h"
 
 namespace zol::eip712 {
+
+// session_key_text returns what a wallet signs, as an EIP-191 personal
+// message, to grant a session key: "0x" and the 130 lower-case hex digits of
+// the key's 65-byte uncompressed form.
+std::string session_key_text(const PublicKey& key);
+
+// parse_session_key_hex returns the key of hex text read by the lenient hex
+// reader (primitives/hex_reader.h): its `Parse` errors first, then those of
+// parse_public_key.
+[[nodiscard]] Result<PublicKey> parse_session_key_hex(std::string_view text);
 
 // The personal message of a session key: 0x19, "Ethereum Signed Message:",
 // 0x0A, "132", then "0x" and the 130 lower-case hex digits of the key's

@@ -10,7 +10,6 @@
 namespace zol::requests {
 namespace {
 
-using eip712::StructPayload;
 using eip712::Word;
 
 Word symbol_word(const ProductSymbol& symbol) {
@@ -23,62 +22,41 @@ Word token_word(const TokenAddress& address) { return eip712::word_of_address(ad
 
 }  // namespace
 
-Digest256 struct_hash(const OrderIntent& intent) {
-  StructPayload<8> payload(eip712::constant_type_hash<kOrderParamsType>());
-  payload.append(symbol_word(intent.symbol))
-      .append(intent.strategy.inner.bytes)
-      .append(eip712::word_of_uint(static_cast<std::uint8_t>(intent.side)))
-      .append(eip712::word_of_uint(order_type_number(intent.order_type)))
-      .append(intent.nonce.bytes)
-      .append(amount_word(intent.amount))
-      .append(amount_word(intent.price))
-      .append(amount_word(intent.stop_price));
-  return payload.struct_hash();
+std::array<Word, 8> struct_words(const OrderIntent& intent) {
+  return {symbol_word(intent.symbol),
+          intent.strategy.inner.bytes,
+          eip712::word_of_uint(static_cast<std::uint8_t>(intent.side)),
+          eip712::word_of_uint(order_type_number(intent.order_type)),
+          intent.nonce.bytes,
+          amount_word(intent.amount),
+          amount_word(intent.price),
+          amount_word(intent.stop_price)};
 }
 
-Digest256 struct_hash(const CancelOrderIntent& intent) {
-  StructPayload<3> payload(eip712::constant_type_hash<kCancelOrderParamsType>());
-  payload.append(symbol_word(intent.symbol))
-      .append(eip712::word_of_leading(intent.order_hash.bytes))
-      .append(intent.nonce.bytes);
-  return payload.struct_hash();
+std::array<Word, 3> struct_words(const CancelOrderIntent& intent) {
+  return {symbol_word(intent.symbol), eip712::word_of_leading(intent.order_hash.bytes),
+          intent.nonce.bytes};
 }
 
-Digest256 struct_hash(const CancelAllIntent& intent) {
-  StructPayload<3> payload(eip712::constant_type_hash<kCancelAllParamsType>());
-  payload.append(symbol_word(intent.symbol))
-      .append(intent.strategy.inner.bytes)
-      .append(intent.nonce.bytes);
-  return payload.struct_hash();
+std::array<Word, 3> struct_words(const CancelAllIntent& intent) {
+  return {symbol_word(intent.symbol), intent.strategy.inner.bytes, intent.nonce.bytes};
 }
 
-Digest256 struct_hash(const WithdrawIntent& intent) {
-  StructPayload<4> payload(eip712::constant_type_hash<kWithdrawParamsType>());
-  payload.append(intent.strategy_id.inner.bytes)
-      .append(token_word(intent.currency))
-      .append(amount_word(intent.amount))
-      .append(intent.nonce.bytes);
-  return payload.struct_hash();
+std::array<Word, 4> struct_words(const WithdrawIntent& intent) {
+  return {intent.strategy_id.inner.bytes, token_word(intent.currency), amount_word(intent.amount),
+          intent.nonce.bytes};
 }
 
-Digest256 struct_hash(const WithdrawZOLIntent& intent) {
-  StructPayload<2> payload(eip712::constant_type_hash<kWithdrawZOLParamsType>());
-  payload.append(amount_word(intent.amount)).append(intent.nonce.bytes);
-  return payload.struct_hash();
+std::array<Word, 2> struct_words(const WithdrawZOLIntent& intent) {
+  return {amount_word(intent.amount), intent.nonce.bytes};
 }
 
-Digest256 struct_hash(const InsuranceFundWithdrawIntent& intent) {
-  StructPayload<3> payload(eip712::constant_type_hash<kInsuranceFundWithdrawParamsType>());
-  payload.append(token_word(intent.currency))
-      .append(amount_word(intent.amount))
-      .append(intent.nonce.bytes);
-  return payload.struct_hash();
+std::array<Word, 3> struct_words(const InsuranceFundWithdrawIntent& intent) {
+  return {token_word(intent.currency), amount_word(intent.amount), intent.nonce.bytes};
 }
 
-Digest256 struct_hash(const ProfileUpdate& intent) {
-  StructPayload<2> payload(eip712::constant_type_hash<kUpdateProfileParamsType>());
-  payload.append(eip712::word_of_bool(intent.pay_fees_in_zol)).append(intent.nonce.bytes);
-  return payload.struct_hash();
+std::array<Word, 2> struct_words(const ProfileUpdate& intent) {
+  return {eip712::word_of_bool(intent.pay_fees_in_zol), intent.nonce.bytes};
 }
 
 Result<Bytes25> order_hash(const OrderIntent& intent, const eip712::MessageMetadata& metadata) {

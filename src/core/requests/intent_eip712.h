@@ -1,5 +1,5 @@
-// The EIP-712 content of the client intents: type strings, struct hashes,
-// digests, signer recovery and the order hash.
+// The EIP-712 content of the client intents: type strings, field words,
+// struct hashes, typed data, digests, signer recovery and the order hash.
 //
 // Field words, per type string (each one 32-byte word):
 //   bytes32 short text   the short text of a symbol's text
@@ -13,13 +13,17 @@
 // intent throws InternalError "Negatives don't scale into unsigned: <value>".
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <string_view>
+#include <tuple>
 
 #include "base/error.h"
 #include "base/keccak.h"
 #include "eip712/domain.h"
+#include "eip712/encoding.h"
 #include "eip712/session_key.h"
+#include "eip712/typed_data.h"
 #include "requests/intents.h"
 
 namespace zol::requests {
@@ -40,20 +44,73 @@ inline constexpr std::string_view kInsuranceFundWithdrawParamsType =
 inline constexpr std::string_view kUpdateProfileParamsType =
     "UpdateProfileParams(bool payFeesInZol,bytes32 nonce)";
 
-// struct_hash returns the EIP-712 struct hash of an intent: the Keccak-256
-// of its type hash and field words.
-Digest256 struct_hash(const OrderIntent& intent);
-Digest256 struct_hash(const CancelOrderIntent& intent);
-Digest256 struct_hash(const CancelAllIntent& intent);
-Digest256 struct_hash(const WithdrawIntent& intent);
-Digest256 struct_hash(const WithdrawZOLIntent& intent);
-Digest256 struct_hash(const InsuranceFundWithdrawIntent& intent);
-Digest256 struct_hash(const ProfileUpdate& intent);
+// struct_words returns an intent's field words, in the order of its type
+// string: the one source of both its struct hash and its typed data.
+std::array<eip712::Word, 8> struct_words(const OrderIntent& intent);
+std::array<eip712::Word, 3> struct_words(const CancelOrderIntent& intent);
+std::array<eip712::Word, 3> struct_words(const CancelAllIntent& intent);
+std::array<eip712::Word, 4> struct_words(const WithdrawIntent& intent);
+std::array<eip712::Word, 2> struct_words(const WithdrawZOLIntent& intent);
+std::array<eip712::Word, 3> struct_words(const InsuranceFundWithdrawIntent& intent);
+std::array<eip712::Word, 2> struct_words(const ProfileUpdate& intent);
+
+// StructTypeOf<T>::kTypeString: the type string of intent T.
+template <class T>
+struct StructTypeOf;
+template <>
+struct StructTypeOf<OrderIntent> {
+  static constexpr const std::string_view& kTypeString = kOrderParamsType;
+};
+template <>
+struct StructTypeOf<CancelOrderIntent> {
+  static constexpr const std::string_view& kTypeString = kCancelOrderParamsType;
+};
+template <>
+struct StructTypeOf<CancelAllIntent> {
+  static constexpr const std::string_view& kTypeString = kCancelAllParamsType;
+};
+template <>
+struct StructTypeOf<WithdrawIntent> {
+  static constexpr const std::string_view& kTypeString = kWithdrawParamsType;
+};
+template <>
+struct StructTypeOf<WithdrawZOLIntent> {
+  static constexpr const std::string_view& kTypeString = kWithdrawZOLParamsType;
+};
+template <>
+struct StructTypeOf<InsuranceFundWithdrawIntent> {
+  static constexpr const std::string_view& kTypeString = kInsuranceFundWithdrawParamsType;
+};
+template <>
+struct StructTypeOf<ProfileUpdate> {
+  static constexpr const std::string_view& kTypeString = kUpdateProfileParamsType;
+};
 
 template <class T>
 concept Intent = requires(const T& intent) {
-  { struct_hash(intent) } -> std::same_as<Digest256>;
+  struct_words(intent);
+  { StructTypeOf<T>::kTypeString } -> std::convertible_to<std::string_view>;
 };
+
+// struct_hash returns the EIP-712 struct hash of an intent: the Keccak-256
+// of its type hash and field words.
+template <Intent T>
+Digest256 struct_hash(const T& intent) {
+  const auto words = struct_words(intent);
+  eip712::StructPayload<std::tuple_size_v<decltype(words)>> payload(
+      eip712::constant_type_hash<StructTypeOf<T>::kTypeString>());
+  for (const eip712::Word& word : words) payload.append(word);
+  return payload.struct_hash();
+}
+
+// typed_data returns the typed-data document of `intent` in the domain of
+// `metadata`: what a wallet signs to give the digest of hash_eip712.
+template <Intent T>
+eip712::TypedData typed_data(const T& intent, const eip712::MessageMetadata& metadata) {
+  const auto words = struct_words(intent);
+  return eip712::make_typed_data(
+      metadata, eip712::constant_struct_type<StructTypeOf<T>::kTypeString>(), words);
+}
 
 // hash_eip712 returns the digest a wallet signs for `intent` in the domain
 // of `metadata`.

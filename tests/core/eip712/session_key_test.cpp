@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,53 @@ TEST(SessionKeyMessage, IsThePersonalMessageOfTheKeyText) {
   EXPECT_EQ(text, std::string("\x19") + "Ethereum Signed Message:\n132" + "0x" +
                       hex_encode(key.uncompressed));
   EXPECT_EQ(text.substr(29, 4), "0x04");
+}
+
+TEST(SessionKeyText, IsTheTextInsideThePersonalMessage) {
+  const PublicKey key = public_key_of(secret_of(0x22));
+  const auto message = session_key_message(key);
+  const std::string text = session_key_text(key);
+  EXPECT_EQ(text, "0x" + hex_encode(key.uncompressed));
+  EXPECT_EQ(text, std::string(message.end() - 132, message.end()));
+}
+
+TEST(ParsePublicKey, TakesTheUncompressedFormWithOrWithoutItsTag) {
+  const PublicKey key = public_key_of(secret_of(0x22));
+  const std::span<const std::uint8_t> tagged(key.uncompressed);
+  const std::string digits = hex_encode(key.uncompressed);
+  EXPECT_EQ(parse_public_key(tagged).value(), key);
+  EXPECT_EQ(parse_public_key(tagged.subspan(1)).value(), key);
+  EXPECT_EQ(parse_session_key_hex(digits).value(), key);
+  EXPECT_EQ(parse_session_key_hex("0x" + digits.substr(2)).value(), key);
+
+  std::vector<std::uint8_t> compressed_tag(tagged.begin(), tagged.end());
+  compressed_tag[0] = 0x02;
+  std::vector<std::uint8_t> off_curve(tagged.begin(), tagged.end());
+  off_curve.back() ^= 1;
+  struct Case {
+    std::string label;
+    std::vector<std::uint8_t> bytes;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"empty", {}, "Expected exactly 64 or 65 bytes"},
+      {"63 bytes", std::vector<std::uint8_t>(tagged.begin() + 2, tagged.end()),
+       "Expected exactly 64 or 65 bytes"},
+      {"66 bytes", std::vector<std::uint8_t>(66, 4), "Expected exactly 64 or 65 bytes"},
+      {"compressed tag", compressed_tag, "Error with crypto tooling: InvalidPublicKey"},
+      {"off the curve", off_curve, "Error with crypto tooling: InvalidPublicKey"},
+      {"untagged off the curve", std::vector<std::uint8_t>(off_curve.begin() + 1, off_curve.end()),
+       "Error with crypto tooling: InvalidPublicKey"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto parsed = parse_public_key(c.bytes);
+    ASSERT_FALSE(parsed.has_value());
+    EXPECT_EQ(parsed.error().message(), c.message);
+  }
+  auto odd = parse_session_key_hex(digits.substr(1));
+  ASSERT_FALSE(odd.has_value());
+  EXPECT_EQ(odd.error().message(), "Error parsing string into struct: OddLength");
 }
 
 struct SignerCase {
