@@ -111,6 +111,9 @@ files = [f.locate() for f in dist.files]
 libs_dirs = {os.path.realpath(os.path.dirname(f)) for f in files
              if re.search(r"\.libs/[^/]+$", str(f))}
 shipped = {str(f) for f in dist.files}
+# The README is the package's long description.
+assert dist.metadata["Description-Content-Type"] == "text/markdown", "no README description"
+assert "## Set up" in (dist.metadata.get_payload() or ""), "the description is not the README"
 for stub in ("zol_python/py.typed", "zol_python/__init__.pyi", "zol_python/common/state/keys.pyi"):
     assert stub in shipped, f"the wheel lacks the typed stub {stub}"
 objects = [os.path.realpath(f) for f in files if re.search(r"\.so(\.|$)", str(f))]
