@@ -25,8 +25,11 @@ struct PyDecimal {
   mutable std::int64_t hash = -1;
 };
 
+// Every operator makes a Decimal: 64 dead ones are kept for reuse.
 template <>
-struct BoundClass<PyDecimal> : BoundAs<"Decimal"> {};
+struct BoundClass<PyDecimal> : BoundAs<"Decimal"> {
+  static constexpr std::size_t kFreeList = 64;
+};
 
 inline bool is_decimal(PyObject* obj) { return is_instance<PyDecimal>(obj); }
 
