@@ -20,22 +20,30 @@ thread_local std::vector<PendingEvent> t_pending;
 
 namespace detail {
 
-constinit thread_local int t_open_scopes = 0;
-// True when t_pending holds events, so that closing a scope that recorded
-// nothing never touches the vector (whose first use registers its destructor).
-constinit thread_local bool t_has_pending = false;
+// kPendingEvents is set while t_pending holds events, so that closing a scope
+// that recorded nothing never touches the vector (whose first use registers
+// its destructor).
+constinit thread_local unsigned t_scope_state = 0;
 
-// Out of line so that closing a scope with nothing to deliver stays a few
-// instructions.
-[[gnu::noinline]] void deliver_pending() noexcept {
+static bool scope_open() noexcept { return t_scope_state >= kScopeStep; }
+
+// Delivers the thread's events once its outermost scope has closed.
+static void deliver_pending() noexcept {
   // Taken out first: a handler may call back into the embedding layer, whose
   // calls open and close scopes of their own and deliver their events then.
   std::vector<PendingEvent> events = std::exchange(t_pending, {});
-  t_has_pending = false;
+  t_scope_state &= ~kPendingEvents;
   const LogSink* sink = current_sink();
   if (sink == nullptr) return;
   for (const PendingEvent& e : events)
     if (sink->enabled(e.level)) sink->emit(e.level, e.message);
+}
+
+// Out of line so that closing the outermost scope with nothing to deliver
+// stays two instructions.
+void closed_scope_left_state() noexcept {
+  if (t_scope_state != kPendingEvents) return;  // an outer scope is open
+  deliver_pending();
 }
 
 }  // namespace detail
@@ -47,16 +55,16 @@ const LogSink* current_sink() noexcept { return g_sink.load(std::memory_order_ac
 bool enabled(Level level) noexcept {
   const LogSink* sink = current_sink();
   if (sink == nullptr) return false;
-  if (detail::t_open_scopes == 0) return sink->enabled(level);
+  if (!detail::scope_open()) return sink->enabled(level);
   return sink->known_disabled == nullptr || !sink->known_disabled(level);
 }
 
 namespace detail {
 
 void dispatch(Level level, std::string message) {
-  if (t_open_scopes != 0) {
+  if (scope_open()) {
     t_pending.push_back({level, std::move(message)});
-    t_has_pending = true;
+    t_scope_state |= kPendingEvents;
     return;
   }
   if (const LogSink* sink = current_sink()) sink->emit(level, message);

@@ -64,19 +64,26 @@ bool enabled(Level level) noexcept;
 // recorded nothing costs a few instructions on thread-local data.
 namespace detail {
 
-// The thread's open deferred scopes, and whether it holds events to deliver.
-// Inline in every call of the embedding layer, so constinit: no wrapper call.
-extern constinit thread_local int t_open_scopes;
-extern constinit thread_local bool t_has_pending;
-[[gnu::cold]] void deliver_pending() noexcept;
+// The thread's deferred scopes in one word: twice the number of open scopes,
+// plus kPendingEvents while it holds events to deliver. Inline in every call
+// of the embedding layer, so constinit (no wrapper call) and one word:
+// closing the outermost scope with nothing to deliver brings it back to
+// zero, one subtraction and one branch on one thread-local address.
+inline constexpr unsigned kScopeStep = 2;
+inline constexpr unsigned kPendingEvents = 1;
+extern constinit thread_local unsigned t_scope_state;
+// A scope closed and left the state non-zero: an outer scope is still open,
+// or events wait, and are delivered when no scope is.
+[[gnu::cold]] void closed_scope_left_state() noexcept;
 
 }  // namespace detail
 
 class DeferredEvents {
  public:
-  DeferredEvents() noexcept { ++detail::t_open_scopes; }
+  DeferredEvents() noexcept { detail::t_scope_state += detail::kScopeStep; }
   ~DeferredEvents() {
-    if (--detail::t_open_scopes == 0 && detail::t_has_pending) detail::deliver_pending();
+    if ((detail::t_scope_state -= detail::kScopeStep) != 0) [[unlikely]]
+      detail::closed_scope_left_state();
   }
   DeferredEvents(const DeferredEvents&) = delete;  // bound to this thread's stack
   DeferredEvents& operator=(const DeferredEvents&) = delete;
