@@ -15,7 +15,7 @@
 #               fail on any that grew by more than 3 % over bench/callgrind_baseline.json
 #   make bench-baseline  rewrite that baseline from a run
 #   make bench-ab REF=<commit>  time the hot calls of this tree's build and of REF's,
-#               interleaved in one run
+#               interleaved in one run (BASE=<commit>: BASE's build instead of this tree's)
 #   make fuzz   build the libFuzzer targets (clang 19) and run each for FUZZ_SECONDS
 #   make test-asan   the Python tests against a module built with ASan and UBSan
 #   make leak-check  the leak check with a million rounds per family
@@ -189,11 +189,19 @@ bench-check: module
 bench-baseline: module
 	$(VPY) scripts/bench_check.py --write-baseline
 
+# BASE=<commit> times BASE's build (in build/bench-ab-base) instead of this
+# tree's against REF, to bisect between two old commits; BENCH_CALLS narrows
+# the run to the calls matching a regular expression (BENCH_CALLS='^Decimal').
 REF ?= HEAD~1
+BASE ?=
+BENCH_CALLS ?=
 BENCH_AB_DIR := build/bench-ab
 bench-ab: module
 	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) scripts/build_ref_module.sh $(VPY) '$(REF)' $(BENCH_AB_DIR)
-	$(VPY) scripts/bench_ab.py --ref-site $(BENCH_AB_DIR)/site --ref-name '$(REF)'
+	$(if $(BASE),CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) scripts/build_ref_module.sh $(VPY) '$(BASE)' $(BENCH_AB_DIR)-base)
+	$(VPY) scripts/bench_ab.py --ref-site $(BENCH_AB_DIR)/site --ref-name '$(REF)' \
+	  $(if $(BASE),--new-site $(BENCH_AB_DIR)-base/site --new-name '$(BASE)') \
+	  $(if $(BENCH_CALLS),--calls '$(BENCH_CALLS)')
 
 # Every fuzz/<name>_fuzz.cpp is a target; see fuzz/README.md. FUZZ_TARGETS
 # narrows the run to some names (e.g. FUZZ_TARGETS="decimal keys"); FUZZ_ARGS

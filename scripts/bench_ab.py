@@ -7,12 +7,19 @@ alternating which goes first, and keeps each side's best: load on a shared
 machine then hits both builds alike and the ratio holds where the absolute
 times do not. Run by hand on performance work (make bench-ab REF=<commit>).
 
-Usage: bench_ab.py --ref-site DIR [--ref-name NAME] [--rounds N]
+To bisect between two old commits, give the new side its own build too
+(--new-site, e.g. built by scripts/build_ref_module.sh into another
+directory); --calls narrows the run to the calls whose names match a regular
+expression, e.g. --calls '^Decimal'.
+
+Usage: bench_ab.py --ref-site DIR [--ref-name NAME] [--new-site DIR] [--new-name NAME]
+                   [--calls REGEX] [--rounds N]
 """
 import argparse
 import json
 import os
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -50,11 +57,12 @@ class Worker:
         self.process.wait()
 
 
-def best_times(new, old, rounds):
-    """Each side's best ns per iteration of every call the new side has;
-    None where the old side lacks the call."""
+def best_times(new, old, rounds, calls=None):
+    """Each side's best ns per iteration of every call the new side has (those
+    matching `calls`, a regular expression, when given); None where the old
+    side lacks the call."""
     best = {name: [float("inf"), float("inf") if name in old.calls else None]
-            for name in new.calls}
+            for name in new.calls if calls is None or re.search(calls, name)}
     for round_number in range(rounds):
         for name, pair in best.items():
             sides = [(0, new), (1, old)] if round_number % 2 == 0 else [(1, old), (0, new)]
@@ -64,7 +72,7 @@ def best_times(new, old, rounds):
     return best
 
 
-def format_table(best, old_label):
+def format_table(best, old_label, new_label="this tree"):
     width = max(len("call"), *map(len, best))
     lines = [f"{'call':<{width}}  {'ns(new)':>11}  {'ns(old)':>11}  {'new/old':>7}"]
     for name, (new_ns, old_ns) in best.items():
@@ -73,7 +81,7 @@ def format_table(best, old_label):
         else:
             lines.append(f"{name:<{width}}  {new_ns:>11,.0f}  {old_ns:>11,.0f}  "
                          f"{new_ns / old_ns:>7.3f}")
-    lines.append(f"old: {old_label}; best CPU time per call over the rounds")
+    lines.append(f"new: {new_label}; old: {old_label}; best CPU time per call over the rounds")
     return "\n".join(lines)
 
 
@@ -82,10 +90,16 @@ def main():
     parser.add_argument("--ref-site", required=True,
                         help="directory holding the reference build of zol_python")
     parser.add_argument("--ref-name", default="reference")
+    parser.add_argument("--new-site", default=None,
+                        help="directory holding the new side's build (default: the module "
+                             "this interpreter imports, the tree's own)")
+    parser.add_argument("--new-name", default="this tree")
+    parser.add_argument("--calls", default=None,
+                        help="time only the calls whose names match this regular expression")
     parser.add_argument("--rounds", type=int, default=15)
     args = parser.parse_args()
 
-    new = Worker("new")
+    new = Worker("new", args.new_site)
     try:
         old = Worker("old", args.ref_site)
         try:
@@ -95,7 +109,8 @@ def main():
                     print(f"  not timed: {problem}")
             if pathlib.Path(new.module).resolve() == pathlib.Path(old.module).resolve():
                 raise SystemExit("both workers imported the same module")
-            print(format_table(best_times(new, old, args.rounds), args.ref_name))
+            print(format_table(best_times(new, old, args.rounds, args.calls), args.ref_name,
+                               args.new_name))
         finally:
             old.close()
     finally:

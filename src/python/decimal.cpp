@@ -6,6 +6,7 @@
 // string).
 #include "decimal.h"
 
+#include <array>
 #include <cstring>
 
 #include "bind/class_builder.h"
@@ -88,6 +89,13 @@ Py_hash_t hash_slot(PyObject* self) noexcept {
   return static_cast<Py_hash_t>(record.hash);
 }
 
+// The orderings that make each of CPython's comparisons true, by bit (1
+// less, 2 equal, 4 greater), indexed by Py_LT ... Py_GE: the result is one
+// mask test, not a jump through a table of six cases.
+constexpr std::array<unsigned, 6> kTrueWhen = {
+    /*Py_LT*/ 1, /*Py_LE*/ 1 | 2, /*Py_EQ*/ 2, /*Py_NE*/ 1 | 4, /*Py_GT*/ 4, /*Py_GE*/ 2 | 4};
+static_assert(Py_LT == 0 && Py_LE == 1 && Py_EQ == 2 && Py_NE == 3 && Py_GT == 4 && Py_GE == 5);
+
 // Every comparison, against anything the constructor accepts.
 PyObject* richcompare_slot(PyObject* self, PyObject* other, int op) noexcept {
   return guard<PyObject*>(nullptr, [&] {
@@ -95,16 +103,9 @@ PyObject* richcompare_slot(PyObject* self, PyObject* other, int op) noexcept {
     Converted<DecimalOperand> right = Converter<DecimalOperand>::from_py(other);
     if (!right) raise_conversion_failure(right.error());
     const std::strong_ordering c = zol::decimal::compare(decimal_value(self), right->value);
-    bool result = false;
-    switch (op) {
-      case Py_LT: result = c < 0; break;
-      case Py_LE: result = c <= 0; break;
-      case Py_EQ: result = c == 0; break;
-      case Py_NE: result = c != 0; break;
-      case Py_GT: result = c > 0; break;
-      case Py_GE: result = c >= 0; break;
-    }
-    return boolean(result).release();
+    const unsigned ordering = c < 0 ? 1u : c == 0 ? 2u : 4u;
+    const unsigned index = static_cast<unsigned>(op);
+    return boolean(index < kTrueWhen.size() && (kTrueWhen[index] & ordering) != 0).release();
   });
 }
 

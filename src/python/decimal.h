@@ -25,8 +25,11 @@ struct PyDecimal {
   mutable std::int64_t hash = -1;
 };
 
+// Every operator makes a Decimal: 64 dead ones are kept for reuse.
 template <>
-struct BoundClass<PyDecimal> : BoundAs<"Decimal"> {};
+struct BoundClass<PyDecimal> : BoundAs<"Decimal"> {
+  static constexpr std::size_t kFreeList = 64;
+};
 
 inline bool is_decimal(PyObject* obj) { return is_instance<PyDecimal>(obj); }
 
@@ -82,11 +85,21 @@ struct DecimalOperand {
   zol::decimal::Decimal value;
 };
 
+// A Decimal operand, the operators' hot path, converts inline in the slot;
+// every other operand goes through the constructor's rules out of line. As
+// one out-of-line function, the Decimal case paid for the other cases' frame
+// (six saved registers, a 264-byte stack) and returned the whole Converted
+// through memory: 25 instructions per operand on every operator and
+// comparison.
 template <>
 struct Converter<DecimalOperand> {
   static constexpr const char* kTypeName = "Decimal";
   static constexpr const char* kArgAnnotation = "Decimal | str | int | float";
-  static Converted<DecimalOperand> from_py(PyObject* obj);
+  [[gnu::always_inline]] static Converted<DecimalOperand> from_py(PyObject* obj) {
+    if (is_decimal(obj)) [[likely]] return DecimalOperand{decimal_value(obj)};
+    return from_other(obj);
+  }
+  static Converted<DecimalOperand> from_other(PyObject* obj);
 };
 
 // A parameter that takes only Decimal instances.

@@ -92,8 +92,7 @@ Converted<Decimal> decimal_conversion(PyObject* obj) {
       module_failure(exception_type<DecimalError>(), std::string(error.message())));
 }
 
-Converted<DecimalOperand> Converter<DecimalOperand>::from_py(PyObject* obj) {
-  if (is_decimal(obj)) return DecimalOperand{decimal_value(obj)};
+Converted<DecimalOperand> Converter<DecimalOperand>::from_other(PyObject* obj) {
   Converted<Decimal> value = decimal_conversion(obj);
   if (!value) return std::unexpected(std::move(value.error()));
   return DecimalOperand{*value};

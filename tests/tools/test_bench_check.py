@@ -110,3 +110,16 @@ def test_ab_keeps_each_sides_best_and_alternates_who_goes_first():
     table = bench_ab.format_table(best, "HEAD~1").splitlines()
     assert table[1].split() == ["x", "10", "11", "0.909"]
     assert table[2].split() == ["only", "new", "4", "-", "-"]
+    assert table[-1].startswith("new: this tree; old: HEAD~1;")
+
+
+def test_ab_times_only_the_calls_matching_the_filter():
+    bench_ab = load("scripts/bench_ab.py", "bench_ab")
+    log = []
+    new = ScriptedWorker("new", {"Decimal +": [3.0, 2.0], "H256.get_bit": [1.0, 1.0]}, log)
+    old = ScriptedWorker("old", {"Decimal +": [4.0, 5.0], "H256.get_bit": [1.0, 1.0]}, log)
+    best = bench_ab.best_times(new, old, rounds=2, calls="^Decimal")
+    assert best == {"Decimal +": [2.0, 4.0]}
+    assert {name for _, name in log} == {"Decimal +"}
+    table = bench_ab.format_table(best, "1141329", "b75332b").splitlines()
+    assert table[-1].startswith("new: b75332b; old: 1141329;")

@@ -20,39 +20,40 @@ thread_local std::vector<PendingEvent> t_pending;
 
 namespace detail {
 
-constinit thread_local int t_open_scopes = 0;
-// kHasPending: t_pending holds events (so that closing a scope that recorded
-// nothing never touches the vector, whose first use registers its
-// destructor). The other bits hold the sink's quick answers, kept until the
-// outermost scope closes: asked_bit and disabled_bit below.
-constinit thread_local unsigned char t_scope_state = 0;
+// kPendingEvents is set while t_pending holds events, so that closing a scope
+// that recorded nothing never touches the vector (whose first use registers
+// its destructor).
+constinit thread_local unsigned t_scope_state = 0;
 
-}  // namespace detail
+static bool scope_open() noexcept { return t_scope_state >= kScopeStep; }
 
-namespace {
+// Each level's two bits below kScopeStep: "the sink was asked" and "the sink
+// knows it is disabled". A bound call converting many amounts asks once; a
+// level changed between calls is seen by the next call.
+constexpr unsigned kKeptAnswers = kScopeStep - 1 - kPendingEvents;
+constexpr unsigned asked_bit(Level level) { return level == Level::kTrace ? 2 : 8; }
+constexpr unsigned disabled_bit(Level level) { return level == Level::kTrace ? 4 : 16; }
+static_assert((asked_bit(Level::kTrace) | disabled_bit(Level::kTrace) | asked_bit(Level::kDebug) |
+               disabled_bit(Level::kDebug)) == kKeptAnswers);
 
-constexpr unsigned char kHasPending = 1;
-// A level's two bits in t_scope_state: "asked", and "known disabled".
-unsigned char asked_bit(Level level) { return level == Level::kTrace ? 2 : 8; }
-unsigned char disabled_bit(Level level) { return level == Level::kTrace ? 4 : 16; }
-
-}  // namespace
-
-namespace detail {
-
-// Out of line so that closing a scope with nothing to do stays a few
-// instructions.
-[[gnu::noinline]] void close_outermost() noexcept {
-  const bool has_pending = (t_scope_state & kHasPending) != 0;
-  t_scope_state = 0;
-  if (!has_pending) return;
+// Delivers the thread's events once its outermost scope has closed.
+static void deliver_pending() noexcept {
   // Taken out first: a handler may call back into the embedding layer, whose
   // calls open and close scopes of their own and deliver their events then.
   std::vector<PendingEvent> events = std::exchange(t_pending, {});
+  t_scope_state &= ~kPendingEvents;
   const LogSink* sink = current_sink();
   if (sink == nullptr) return;
   for (const PendingEvent& e : events)
     if (sink->enabled(e.level)) sink->emit(e.level, e.message);
+}
+
+// Out of line so that closing the outermost scope with nothing to deliver
+// or forget stays two instructions.
+void closed_scope_left_state() noexcept {
+  if (scope_open()) return;
+  t_scope_state &= ~kKeptAnswers;
+  if (t_scope_state == kPendingEvents) deliver_pending();
 }
 
 }  // namespace detail
@@ -64,22 +65,22 @@ const LogSink* current_sink() noexcept { return g_sink.load(std::memory_order_ac
 bool enabled(Level level) noexcept {
   const LogSink* sink = current_sink();
   if (sink == nullptr) return false;
-  if (detail::t_open_scopes == 0) return sink->enabled(level);
+  if (!detail::scope_open()) return sink->enabled(level);
   if (sink->known_disabled == nullptr) return true;
-  unsigned char& state = detail::t_scope_state;
-  if ((state & asked_bit(level)) == 0) {
-    state |= asked_bit(level);
-    if (sink->known_disabled(level)) state |= disabled_bit(level);
+  unsigned& state = detail::t_scope_state;
+  if ((state & detail::asked_bit(level)) == 0) {
+    state |= detail::asked_bit(level);
+    if (sink->known_disabled(level)) state |= detail::disabled_bit(level);
   }
-  return (state & disabled_bit(level)) == 0;
+  return (state & detail::disabled_bit(level)) == 0;
 }
 
 namespace detail {
 
 void dispatch(Level level, std::string message) {
-  if (t_open_scopes != 0) {
+  if (scope_open()) {
     t_pending.push_back({level, std::move(message)});
-    t_scope_state |= kHasPending;
+    t_scope_state |= kPendingEvents;
     return;
   }
   if (const LogSink* sink = current_sink()) sink->emit(level, message);

@@ -67,21 +67,29 @@ bool enabled(Level level) noexcept;
 // recorded nothing costs a few instructions on thread-local data.
 namespace detail {
 
-// The thread's open deferred scopes, and what its outermost scope has to do
-// on closing (zero: nothing): events to deliver, level answers to forget.
-// Inline in every call of the embedding layer, so constinit: no wrapper call.
-extern constinit thread_local int t_open_scopes;
-extern constinit thread_local unsigned char t_scope_state;
-// close_outermost delivers the pending events and forgets the level answers.
-[[gnu::cold]] void close_outermost() noexcept;
+// The thread's deferred scopes in one word: kScopeStep times the number of
+// open scopes, plus kPendingEvents while it holds events to deliver, plus the
+// sink's quick answers kept until the outermost scope closes (four bits, see
+// log.cpp). Inline in every call of the embedding layer, so constinit (no
+// wrapper call) and one word: closing the outermost scope with nothing to
+// deliver or forget brings it back to zero, one subtraction and one branch
+// on one thread-local address.
+inline constexpr unsigned kScopeStep = 32;
+inline constexpr unsigned kPendingEvents = 1;
+extern constinit thread_local unsigned t_scope_state;
+// A scope closed and left the state non-zero: an outer scope is still open,
+// or events wait, and are delivered when no scope is, or answers are kept,
+// and are forgotten then.
+[[gnu::cold]] void closed_scope_left_state() noexcept;
 
 }  // namespace detail
 
 class DeferredEvents {
  public:
-  DeferredEvents() noexcept { ++detail::t_open_scopes; }
+  DeferredEvents() noexcept { detail::t_scope_state += detail::kScopeStep; }
   ~DeferredEvents() {
-    if (--detail::t_open_scopes == 0 && detail::t_scope_state != 0) detail::close_outermost();
+    if ((detail::t_scope_state -= detail::kScopeStep) != 0) [[unlikely]]
+      detail::closed_scope_left_state();
   }
   DeferredEvents(const DeferredEvents&) = delete;  // bound to this thread's stack
   DeferredEvents& operator=(const DeferredEvents&) = delete;

@@ -21,6 +21,7 @@
 
 #include <Python.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,11 +41,16 @@ struct BoundClass;  // specialised once per bound record
 
 enum class Placement { kAuto, kBoxed };
 
-// BoundAs supplies the members of a BoundClass specialisation.
+// BoundAs supplies the members of a BoundClass specialisation. A class
+// whose instances come and go by the million (Decimal: every operator makes
+// one) may also keep up to kFreeList dead instances for reuse (FreeList
+// below) by declaring its own
+//   static constexpr std::size_t kFreeList = N;
 template <FixedString Name, Placement Where = Placement::kAuto>
 struct BoundAs {
   static constexpr const char* kName = Name.chars;
   static constexpr Placement kPlacement = Where;
+  static constexpr std::size_t kFreeList = 0;
 };
 
 template <class T>
@@ -87,6 +93,37 @@ struct Layout {
   static Stored* storage(PyObject* self) { return &reinterpret_cast<Object*>(self)->value; }
 };
 
+// Whether classes may keep free lists at all: not under AddressSanitizer,
+// which should see every instance's memory freed and reallocated, and not
+// without the interpreter lock, which is what guards a list.
+#if defined(__SANITIZE_ADDRESS__) || defined(Py_GIL_DISABLED)
+inline constexpr bool kFreeListsAllowed = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kFreeListsAllowed = false;
+#else
+inline constexpr bool kFreeListsAllowed = true;
+#endif
+#else
+inline constexpr bool kFreeListsAllowed = true;
+#endif
+
+// The dead instances of an inline class with a kFreeList, kept for the next
+// make_instance: an instance then costs the reference count, the type and
+// the value to set instead of the allocator's round trip, tp_alloc's zeroing
+// and tp_free (about 150 of the 760 instructions of `x + y` on decimals).
+// Only code holding the interpreter lock allocates or frees instances, so
+// the lock guards the list. The kept memory came from tp_alloc and goes back
+// through tp_free when the list is full; at most kCapacity blocks of
+// kBasicSize stay allocated.
+template <Bound T>
+struct FreeList {
+  static constexpr std::size_t kCapacity =
+      kFreeListsAllowed && !Layout<T>::kBoxed ? BoundClass<T>::kFreeList : 0;
+  static inline std::array<PyObject*, kCapacity> kept{};
+  static inline std::size_t count = 0;
+};
+
 // value_of returns the record inside `self`; the caller guarantees its type
 // (CPython checks the receiver of methods and slots of a type) and holds the
 // borrow its access needs.
@@ -111,27 +148,48 @@ bool is_instance(PyObject* obj) {
   return type != nullptr && Py_TYPE(obj) == type;
 }
 
-// make_instance returns a new reference to a new instance of `type` holding
-// `value`, or throws PythonErrorSet.
+// allocate_instance returns a new instance of `type` (a new reference) with
+// its borrow state free and its value not yet constructed, or throws
+// PythonErrorSet.
 template <Bound T>
-Ref make_instance(PyTypeObject* type, T value) {
+PyObject* allocate_instance(PyTypeObject* type) {
   if (type == nullptr) raise_internal("class used before registration");
+  if constexpr (FreeList<T>::kCapacity > 0) {
+    if (FreeList<T>::count != 0) {
+      // The type (with the reference its instances hold) and a count of
+      // one, as tp_alloc sets them; the caller sets everything else.
+      PyObject* obj = PyObject_Init(FreeList<T>::kept[--FreeList<T>::count], type);
+      header_of(obj)->borrow = 0;
+      return obj;
+    }
+  }
+  PyObject* obj = type->tp_alloc(type, 0);
+  if (obj == nullptr) throw_python_error();
+  header_of(obj)->borrow = 0;
+  return obj;
+}
+
+// make_instance returns a new reference to a new instance of `type` holding
+// `value`, or throws PythonErrorSet. Always inline, so that the value is
+// written into the instance where the caller computed it: passed on, a
+// Decimal went through the stack as two 8-byte words read back as one
+// 16-byte word, a load that waits for those stores (no store forwarding).
+template <Bound T>
+[[gnu::always_inline]] inline Ref make_instance(PyTypeObject* type, T value) {
   if constexpr (Layout<T>::kBoxed) {
     auto box = std::make_unique<T>(std::move(value));  // before the object: nothing to undo
-    Ref obj = check(Ref::steal(type->tp_alloc(type, 0)));
-    header_of(obj.get())->borrow = 0;
+    Ref obj = Ref::steal(allocate_instance<T>(type));
     new (Layout<T>::storage(obj.get())) T*(box.release());
     return obj;
   } else {
-    Ref obj = check(Ref::steal(type->tp_alloc(type, 0)));
-    header_of(obj.get())->borrow = 0;
+    Ref obj = Ref::steal(allocate_instance<T>(type));
     new (Layout<T>::storage(obj.get())) T(std::move(value));  // cannot throw
     return obj;
   }
 }
 
 template <Bound T>
-Ref make_instance(T value) {
+[[gnu::always_inline]] inline Ref make_instance(T value) {
   return make_instance<T>(bound_type<T>(), std::move(value));
 }
 
@@ -179,6 +237,13 @@ void instance_dealloc(PyObject* self) noexcept {
   PyTypeObject* type = Py_TYPE(self);
   if constexpr (Layout<T>::kBoxed) delete *Layout<T>::storage(self);
   else std::destroy_at(Layout<T>::storage(self));
+  if constexpr (FreeList<T>::kCapacity > 0) {
+    if (FreeList<T>::count < FreeList<T>::kCapacity) {
+      FreeList<T>::kept[FreeList<T>::count++] = self;
+      Py_DECREF(type);
+      return;
+    }
+  }
   type->tp_free(self);
   Py_DECREF(type);  // heap-type instances own a reference to their type
 }

@@ -14,7 +14,6 @@
 
 #include <Python.h>
 
-#include <optional>
 #include <tuple>
 #include <type_traits>
 
@@ -29,13 +28,26 @@ enum class OnMismatch { kNotImplemented, kRaise };
 
 namespace detail {
 
-template <class P, OnMismatch Policy>
-std::optional<typename ArgTraits<P>::Storage> operand(PyObject* obj) {
-  using Storage = typename ArgTraits<P>::Storage;
-  Converted<Storage> value = Converter<Storage>::from_py(obj);
-  if (value) return std::optional<Storage>(std::move(*value));
-  if constexpr (Policy == OnMismatch::kRaise) raise_conversion_failure(value.error());
-  return std::nullopt;
+// The operands stay in their converters' results (Converted<Storage>), not
+// copied out into another object: the copy read a Decimal the converter had
+// just written as two 8-byte words back as one 16-byte word, a load the
+// processor cannot forward from those stores. It waits for them to reach
+// the cache instead, which cost Decimal division some 8 % of its time
+// without counting a single instruction more.
+template <class P>
+using OperandOf = Converted<typename ArgTraits<P>::Storage>;
+
+template <class P>
+OperandOf<P> convert_operand(PyObject* obj) {
+  return Converter<typename ArgTraits<P>::Storage>::from_py(obj);
+}
+
+// An operand that did not convert: NotImplemented, or under kRaise the
+// converter's error as it stands.
+template <OnMismatch Policy>
+PyObject* mismatch(const ConvertError& error) {
+  if constexpr (Policy == OnMismatch::kRaise) raise_conversion_failure(error);
+  return not_implemented().release();
 }
 
 template <auto Fn, OnMismatch Policy>
@@ -45,10 +57,10 @@ PyObject* binary_slot(PyObject* a, PyObject* b) noexcept {
   using A = std::tuple_element_t<0, Args>;
   using B = std::tuple_element_t<1, Args>;
   return guard<PyObject*>(nullptr, [&] {
-    auto left = operand<A, Policy>(a);
-    if (!left) return not_implemented().release();
-    auto right = operand<B, Policy>(b);
-    if (!right) return not_implemented().release();
+    OperandOf<A> left = convert_operand<A>(a);
+    if (!left) [[unlikely]] return mismatch<Policy>(left.error());
+    OperandOf<B> right = convert_operand<B>(b);
+    if (!right) [[unlikely]] return mismatch<Policy>(right.error());
     return result_to_py([&]() -> auto {
              return Fn(ArgTraits<A>::pass(*left), ArgTraits<B>::pass(*right));
            })
@@ -68,7 +80,8 @@ PyObject* unary_slot(PyObject* self) noexcept {
   static_assert(std::tuple_size_v<Args> == 1, "a unary operator takes one operand");
   using A = std::tuple_element_t<0, Args>;
   return guard<PyObject*>(nullptr, [&] {
-    auto value = operand<A, OnMismatch::kRaise>(self);
+    OperandOf<A> value = convert_operand<A>(self);
+    if (!value) [[unlikely]] return mismatch<OnMismatch::kRaise>(value.error());
     return result_to_py([&]() -> auto { return Fn(ArgTraits<A>::pass(*value)); }).release();
   });
 }
