@@ -155,7 +155,8 @@ template <Bound T>
 PyObject* allocate_instance(PyTypeObject* type) {
   if (type == nullptr) raise_internal("class used before registration");
   if constexpr (FreeList<T>::kCapacity > 0) {
-    if (FreeList<T>::count != 0) {
+    // Kept blocks have the class's own size: never reused for a subclass.
+    if (FreeList<T>::count != 0 && type == bound_type<T>()) {
       // The type (with the reference its instances hold) and a count of
       // one, as tp_alloc sets them; the caller sets everything else.
       PyObject* obj = PyObject_Init(FreeList<T>::kept[--FreeList<T>::count], type);
@@ -238,7 +239,7 @@ void instance_dealloc(PyObject* self) noexcept {
   if constexpr (Layout<T>::kBoxed) delete *Layout<T>::storage(self);
   else std::destroy_at(Layout<T>::storage(self));
   if constexpr (FreeList<T>::kCapacity > 0) {
-    if (FreeList<T>::count < FreeList<T>::kCapacity) {
+    if (FreeList<T>::count < FreeList<T>::kCapacity && type == bound_type<T>()) {
       FreeList<T>::kept[FreeList<T>::count++] = self;
       Py_DECREF(type);
       return;
