@@ -60,6 +60,9 @@ def check(name, count, rss_limit_kib, check_rss):
     # cache empty.
     sys._clear_type_cache()
     references = [sys.getrefcount(obj) for obj in watched]
+    for _ in range(100):  # rebuild what clearing the cache made the interpreter drop
+        one_round()
+    gc.collect()
     blocks, rss, start = sys.getallocatedblocks(), rss_kib(), time.monotonic()
     for _ in range(rounds):
         one_round()
