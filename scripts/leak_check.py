@@ -54,15 +54,7 @@ def check(name, count, rss_limit_kib, check_rss):
     for _ in range(max(1000, count // 100)):  # caches, free lists, arenas
         one_round()
     gc.collect()
-    # The interpreter's attribute cache holds references to the names it
-    # looked up (interned strings, shared with literals a family watches) and
-    # drops one when another lookup evicts it: both counts are taken with the
-    # cache empty.
-    sys._clear_type_cache()
     references = [sys.getrefcount(obj) for obj in watched]
-    for _ in range(100):  # rebuild what clearing the cache made the interpreter drop
-        one_round()
-    gc.collect()
     blocks, rss, start = sys.getallocatedblocks(), rss_kib(), time.monotonic()
     for _ in range(rounds):
         one_round()
@@ -70,7 +62,6 @@ def check(name, count, rss_limit_kib, check_rss):
     seconds = time.monotonic() - start
     grown_blocks, grown_rss = sys.getallocatedblocks() - blocks, rss_kib() - rss
     # Counted exactly as before the rounds, so that the counting adds the same.
-    sys._clear_type_cache()
     after = [sys.getrefcount(obj) for obj in watched]
     problems = [f"reference count of {obj!r:.60} went from {b} to {a}"
                 for obj, b, a in zip(watched, references, after) if a != b]

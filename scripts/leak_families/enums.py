@@ -7,7 +7,9 @@ def order_side():
     from zol_python.common import ZolCommonError
     from zol_python.common.enums import OrderSide
 
-    bid, name, wrong = OrderSide.Bid, "Ask", "bid"
+    # Texts of their own: the interned literal "Ask" is also the member's
+    # attribute name, whose count the interpreter's attribute cache moves.
+    bid, name, wrong = OrderSide.Bid, "".join(["A", "sk"]), "".join(["b", "id"])
 
     def one_round():
         OrderSide(name), repr(bid), int(bid), bid == OrderSide.Ask, bid == 0, bid != 1
