@@ -30,59 +30,22 @@
 #include "base/h256.h"
 #include "base/keccak.h"
 #include "fuzz_check.h"
+#include "tree_reference.h"
 #include "smt/compile.h"
 #include "smt/proof_verifier.h"
 #include "smt/tree.h"
 
-namespace fuzz_proof_verify {
-
-// Value: 0 is the empty value; any other number has a non-zero word.
-struct Value {
-  std::uint64_t n = 0;
-};
-
-zol::H256 value_word(const Value& v) {
-  if (v.n == 0) return zol::H256{};
-  std::uint8_t raw[8];
-  std::memcpy(raw, &v.n, sizeof raw);
-  return zol::H256{zol::keccak256(raw)};
-}
-
-}  // namespace fuzz_proof_verify
-
 namespace {
 
-using fuzz_proof_verify::Value;
+using fuzz_tree_reference::bit;
+using fuzz_tree_reference::leaf_word;
+using fuzz_tree_reference::merge_words;
+using fuzz_tree_reference::parent_of;
+using fuzz_tree_reference::Value;
 using zol::H256;
 using zol::fuzz::require;
 using Leaves = std::vector<std::pair<H256, H256>>;
 using Tree = zol::smt::SparseMerkleTree<Value>;
-
-[[clang::no_sanitize("coverage")]] H256 hash64(const H256& a, const H256& b) {
-  std::array<std::uint8_t, 64> buffer;
-  std::copy(a.bytes.begin(), a.bytes.end(), buffer.begin());
-  std::copy(b.bytes.begin(), b.bytes.end(), buffer.begin() + 32);
-  return H256{zol::keccak256(buffer)};
-}
-
-[[clang::no_sanitize("coverage")]] H256 leaf_word(const H256& key, const H256& value) {
-  return value.is_zero() ? H256{} : hash64(key, value);
-}
-
-[[clang::no_sanitize("coverage")]] H256 merge_words(const H256& left, const H256& right) {
-  if (left.is_zero()) return right;
-  if (right.is_zero()) return left;
-  return hash64(left, right);
-}
-
-[[clang::no_sanitize("coverage")]] bool bit(const H256& w, int i) {
-  return (w.bytes[std::size_t(i / 8)] >> (i % 8)) & 1;
-}
-
-[[clang::no_sanitize("coverage")]] H256 parent_of(H256 w, int height) {
-  for (int i = 0; i <= height; ++i) w.bytes[std::size_t(i / 8)] &= std::uint8_t(~(1u << (i % 8)));
-  return w;
-}
 
 // reference_run runs `program` over `leaves` (sorted, distinct keys) by the
 // instruction table, checking that 'H' joins siblings; nullopt when the
@@ -199,7 +162,7 @@ void run_tree(FuzzedDataProvider& input) {
     require(tree.update(keys[i], value).has_value(), "writes succeed");
   }
   for (std::size_t i = 0; i < keys.size(); ++i)
-    words[i] = fuzz_proof_verify::value_word(tree.get(keys[i]).value());
+    words[i] = fuzz_tree_reference::value_word(tree.get(keys[i]).value());
 
   const auto mask = input.ConsumeIntegral<std::uint32_t>();
   std::vector<H256> chosen;
@@ -229,7 +192,7 @@ void run_tree(FuzzedDataProvider& input) {
   }
   Leaves changed = leaves;
   H256& value = changed[input.ConsumeIntegralInRange<std::size_t>(0, changed.size() - 1)].second;
-  value = value.is_zero() ? fuzz_proof_verify::value_word(Value{4}) : H256{};
+  value = value.is_zero() ? fuzz_tree_reference::value_word(Value{4}) : H256{};
   require(!gives(program, changed, tree.root()), "a changed leaf never verifies");
 }
 

@@ -34,30 +34,19 @@
 #include "base/h256.h"
 #include "base/keccak.h"
 #include "fuzz_check.h"
+#include "tree_reference.h"
 #include "smt/compile.h"
 #include "smt/proof_record.h"
 #include "smt/store_test_access.h"
 #include "smt/tree.h"
 
-namespace fuzz_tree {
-
-// Value: 0 is the empty value; any other number has a non-zero word.
-struct Value {
-  std::uint64_t n = 0;
-};
-
-zol::H256 value_word(const Value& v) {
-  if (v.n == 0) return zol::H256{};
-  std::uint8_t raw[8];
-  std::memcpy(raw, &v.n, sizeof raw);
-  return zol::H256{zol::keccak256(raw)};
-}
-
-}  // namespace fuzz_tree
-
 namespace {
 
-using fuzz_tree::Value;
+using fuzz_tree_reference::bit;
+using fuzz_tree_reference::leaf_word;
+using fuzz_tree_reference::merge_words;
+using fuzz_tree_reference::parent_of;
+using fuzz_tree_reference::Value;
 using zol::H256;
 using zol::fuzz::require;
 using zol::smt::testing::branch_count;
@@ -67,27 +56,6 @@ using zol::smt::testing::remove_branch;
 using zol::smt::testing::remove_leaf;
 using Tree = zol::smt::SparseMerkleTree<Value>;
 using Model = std::map<H256, H256>;  // key -> non-zero value word
-
-[[clang::no_sanitize("coverage")]] H256 hash64(const H256& a, const H256& b) {
-  std::array<std::uint8_t, 64> buffer;
-  std::copy(a.bytes.begin(), a.bytes.end(), buffer.begin());
-  std::copy(b.bytes.begin(), b.bytes.end(), buffer.begin() + 32);
-  return H256{zol::keccak256(buffer)};
-}
-
-[[clang::no_sanitize("coverage")]] H256 leaf_word(const H256& key, const H256& value) {
-  return value.is_zero() ? H256{} : hash64(key, value);
-}
-
-[[clang::no_sanitize("coverage")]] H256 merge_words(const H256& left, const H256& right) {
-  if (left.is_zero()) return right;
-  if (right.is_zero()) return left;
-  return hash64(left, right);
-}
-
-[[clang::no_sanitize("coverage")]] bool bit(const H256& w, int i) {
-  return (w.bytes[std::size_t(i / 8)] >> (i % 8)) & 1;
-}
 
 // subtree_root returns the node at `height` over `entries`, which are in
 // tree order and agree on every bit above `height`, by the definition: the
@@ -110,12 +78,6 @@ using Model = std::map<H256, H256>;  // key -> non-zero value word
   // The map orders keys as the tree does (byte 31 most significant).
   const std::vector<std::pair<H256, H256>> entries(model.begin(), model.end());
   return subtree_root(entries, 255);
-}
-
-// parent_of clears every bit at or below `height`.
-[[clang::no_sanitize("coverage")]] H256 parent_of(H256 w, int height) {
-  for (int i = 0; i <= height; ++i) w.bytes[std::size_t(i / 8)] &= std::uint8_t(~(1u << (i % 8)));
-  return w;
 }
 
 // verify runs a compiled program over the (key, value word) pairs and
@@ -213,7 +175,7 @@ void check_against_model(const Tree& tree, const Model& model, const std::vector
     const auto read = tree.get(key);
     require(read.has_value(), "reads of a sound store succeed");
     const auto it = model.find(key);
-    require(fuzz_tree::value_word(*read) == (it == model.end() ? H256{} : it->second),
+    require(fuzz_tree_reference::value_word(*read) == (it == model.end() ? H256{} : it->second),
             "every key reads back its value");
   }
   const std::size_t n = model.size();
@@ -319,7 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (value.n == 0) {
         model.erase(key);
       } else {
-        model[key] = fuzz_tree::value_word(value);
+        model[key] = fuzz_tree_reference::value_word(value);
       }
       require(*root == tree.root(), "update returns the new root");
       check_against_model(tree, model, keys);
