@@ -2,7 +2,7 @@
 decoding the same value trees, all measured in one run.
 
 Each item holds realistic contents: balances of two tokens, an epoch's ten
-book ordinals, a 200-byte specification text. Each figure is the best of
+book ordinals, a 200-byte product-definition text. Each figure is the best of
 several timeit repeats, in microseconds per call (each side's call timed
 alone, with no lambda around it), the repeats of the two sides interleaved
 so that a change in machine load hits both alike, with

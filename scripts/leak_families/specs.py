@@ -1,5 +1,5 @@
-"""Leak families of zol_python.common.specs and the specification texts
-that Specs items hold."""
+"""Leak families of zol_python.common.specs: product definitions, their
+keyword constructors and text conversions, and quarterly expiries."""
 from leak_families.registry import family, raises, read_properties
 
 FIELDS = (':tick-size 0.1 :max-order-notional 1000000 :max-taker-price-deviation 0.02 '
