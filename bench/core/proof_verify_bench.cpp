@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/keccak.h"
+#include "hash_bound.h"
 #include "items/leaf_codec.h"
 #include "smt/compile.h"
 #include "state/proof_verification.h"
@@ -22,6 +23,9 @@
 
 namespace zol::state {
 namespace {
+
+using zol::bench::cpu_ns;
+using zol::bench::keccak_loop_ns;
 
 constexpr std::size_t kLeaves = 1'000'000;
 constexpr std::size_t kProven = 1'000;
@@ -76,23 +80,6 @@ const Fixture& fixture() {
     return out;
   }();
   return f;
-}
-
-double cpu_ns() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
-}
-
-double keccak_loop_ns(std::size_t calls) {
-  Digest256 a{}, b{};
-  a[0] = 1;
-  const double start = cpu_ns();
-  for (std::size_t i = 0; i < calls; ++i) {
-    a = keccak256_concat(a, b);
-    benchmark::DoNotOptimize(a);
-  }
-  return cpu_ns() - start;
 }
 
 // Each iteration is one check; after it, with the clock paused, the bound's

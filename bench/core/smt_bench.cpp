@@ -21,12 +21,16 @@
 #include <vector>
 
 #include "base/keccak.h"
+#include "hash_bound.h"
 #include "smt/compile.h"
 #include "smt/store_test_access.h"
 #include "smt/tree.h"
 
 namespace zol::smt {
 namespace {
+
+using zol::bench::cpu_ns;
+using zol::bench::keccak_loop_ns;
 
 // The value word is the value itself, so that a write costs only the
 // tree's own hashing.
@@ -86,27 +90,6 @@ Fixture& fixture(std::size_t size) {
     slot->rss_growth = rss_bytes() - before;
   }
   return *slot;
-}
-
-// Thread CPU time in nanoseconds: the machine may be shared, and both sides
-// of the update/bound ratio are taken on this clock.
-double cpu_ns() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
-}
-
-// keccak_loop_ns returns the CPU time of `calls` chained keccak256_concat
-// calls.
-double keccak_loop_ns(std::size_t calls) {
-  Digest256 a{}, b{};
-  a[0] = 1;
-  const double start = cpu_ns();
-  for (std::size_t i = 0; i < calls; ++i) {
-    a = keccak256_concat(a, b);
-    benchmark::DoNotOptimize(a);
-  }
-  return cpu_ns() - start;
 }
 
 // keccak_calls returns the Keccak calls an overwrite of the present `key`
