@@ -5,13 +5,6 @@
 namespace zol::primitives {
 namespace {
 
-constexpr int hex_value(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Walks the text with every "0x" removed, without building that text.
 class StrippedText {
  public:
@@ -56,9 +49,9 @@ Result<std::size_t> decode(std::string_view text, std::span<std::uint8_t> out) {
   std::size_t index = 0, count = 0;
   for (int hi = stripped.next(); hi >= 0; hi = stripped.next()) {
     const int lo = stripped.next();  // present: the length is even
-    const int hv = hex_value(static_cast<std::uint8_t>(hi));
+    const int hv = hex_digit_value(static_cast<std::uint8_t>(hi));
     if (hv < 0) return std::unexpected(invalid_character(static_cast<std::uint8_t>(hi), index));
-    const int lv = hex_value(static_cast<std::uint8_t>(lo));
+    const int lv = hex_digit_value(static_cast<std::uint8_t>(lo));
     if (lv < 0)
       return std::unexpected(invalid_character(static_cast<std::uint8_t>(lo), index + 1));
     if (count < out.size()) out[count] = static_cast<std::uint8_t>(hv << 4 | lv);

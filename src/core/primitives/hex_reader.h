@@ -39,6 +39,14 @@ template <std::size_t N>
   return out;
 }
 
+// hex_digit_value returns the value of one hex digit of either case, or -1.
+constexpr int hex_digit_value(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // debug_char_form returns the byte `b`, read as the code point U+00bb, as a
 // quoted character literal: 'g', '\n', '\'', '\u{ad}', 'é'.
 std::string debug_char_form(std::uint8_t b);

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "requests/request_tags.h"
+
 namespace zol::requests {
 namespace {
 
@@ -33,7 +35,7 @@ Json to_json(const OrderIntent& intent) {
   c["stopPrice"] = decimal::to_string(intent.stop_price);
   c["sessionKeySignature"] = optional_signature(intent.session_key_signature);
   c["signature"] = primitives::to_text(intent.signature);
-  return request("Order", std::move(c));
+  return request(kRequestTag<OrderIntent>, std::move(c));
 }
 
 Json to_json(const CancelOrderIntent& intent) {
@@ -43,7 +45,7 @@ Json to_json(const CancelOrderIntent& intent) {
   c["nonce"] = primitives::to_text(intent.nonce);
   c["sessionKeySignature"] = optional_signature(intent.session_key_signature);
   c["signature"] = primitives::to_text(intent.signature);
-  return request("CancelOrder", std::move(c));
+  return request(kRequestTag<CancelOrderIntent>, std::move(c));
 }
 
 Json to_json(const CancelAllIntent& intent) {
@@ -52,7 +54,7 @@ Json to_json(const CancelAllIntent& intent) {
   c["strategy"] = accounting::strategy_id_text(intent.strategy);
   c["nonce"] = primitives::to_text(intent.nonce);
   c["signature"] = primitives::to_text(intent.signature);
-  return request("CancelAll", std::move(c));
+  return request(kRequestTag<CancelAllIntent>, std::move(c));
 }
 
 Json to_json(const WithdrawIntent& intent) {
@@ -62,7 +64,7 @@ Json to_json(const WithdrawIntent& intent) {
   c["amount"] = decimal::to_string(intent.amount);
   c["nonce"] = primitives::to_text(intent.nonce);
   c["signature"] = primitives::to_text(intent.signature);
-  return request("Withdraw", std::move(c));
+  return request(kRequestTag<WithdrawIntent>, std::move(c));
 }
 
 Json to_json(const WithdrawZOLIntent& intent) {
@@ -70,7 +72,7 @@ Json to_json(const WithdrawZOLIntent& intent) {
   c["amount"] = decimal::to_string(intent.amount);
   c["nonce"] = primitives::to_text(intent.nonce);
   c["signature"] = primitives::to_text(intent.signature);
-  return request("WithdrawZOL", std::move(c));
+  return request(kRequestTag<WithdrawZOLIntent>, std::move(c));
 }
 
 Json to_json(const InsuranceFundWithdrawIntent& intent) {
@@ -79,7 +81,7 @@ Json to_json(const InsuranceFundWithdrawIntent& intent) {
   c["amount"] = decimal::to_string(intent.amount);
   c["nonce"] = primitives::to_text(intent.nonce);
   c["signature"] = primitives::to_text(intent.signature);
-  return request("InsuranceFundWithdraw", std::move(c));
+  return request(kRequestTag<InsuranceFundWithdrawIntent>, std::move(c));
 }
 
 Json to_json(const ProfileUpdate& intent) {
@@ -87,7 +89,7 @@ Json to_json(const ProfileUpdate& intent) {
   c["nonce"] = primitives::to_text(intent.nonce);
   c["payFeesInZol"] = intent.pay_fees_in_zol;
   c["signature"] = primitives::to_text(intent.signature);
-  return request("ProfileUpdate", std::move(c));
+  return request(kRequestTag<ProfileUpdate>, std::move(c));
 }
 
 }  // namespace zol::requests

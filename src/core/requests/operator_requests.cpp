@@ -11,6 +11,7 @@
 #include "decimal/format.h"
 #include "primitives/short_text.h"
 #include "primitives/underlying_symbol.h"
+#include "requests/request_tags.h"
 
 namespace zol::requests {
 namespace {
@@ -107,13 +108,13 @@ std::string debug_form(const SettlementAction& action) { return record_debug_for
 
 Json to_json(const SettlementActionValue& action) {
   return std::visit(Overloaded{
-                        [](const TradeMining&) { return Json{{"t", "tradeMining"}}; },
-                        [](const PnlRealization&) { return Json{{"t", "pnlRealization"}}; },
+                        [](const TradeMining&) { return Json{{"t", kSettlementActionTags[0]}}; },
+                        [](const PnlRealization&) { return Json{{"t", kSettlementActionTags[1]}}; },
                         [](const FundingDistribution&) {
-                          return Json{{"t", "fundingDistribution"}};
+                          return Json{{"t", kSettlementActionTags[2]}};
                         },
                         [](const FuturesExpiry& expiry) {
-                          return Json{{"t", "futuresExpiry"},
+                          return Json{{"t", kSettlementActionTags[3]},
                                       {"c", Json{{"quarter", specs::quarter_text(expiry.quarter)}}}};
                         },
                     },

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zol::requests {
@@ -22,6 +23,10 @@ enum class OrderType : std::uint8_t {
 // order_type_number returns the external number: Limit 0, Market 1,
 // StopLimit 2, post-only Limit 3.
 std::uint8_t order_type_number(OrderType type);
+
+// order_type_from_number is the inverse of order_type_number; nullopt for
+// a number that names no order type.
+std::optional<OrderType> order_type_from_number(std::uint64_t number);
 
 // debug_form returns "Limit { post_only: false }", "Limit { post_only: true }",
 // "Market" or "StopLimit".

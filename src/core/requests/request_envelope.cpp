@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "requests/intent_json.h"
+#include "requests/request_tags.h"
 
 namespace zol::requests {
 namespace {
@@ -39,18 +40,18 @@ Json to_json(const IndexPrice& price) {
   c["prevPrice"] = decimal::to_string(price.prev_price);
   c["metadata"] = accounting::price_metadata_to_json(price.metadata);
   c["timestamp"] = price.timestamp;
-  return command("IndexPrice", std::move(c));
+  return command(kRequestTag<IndexPrice>, std::move(c));
 }
 
-Json to_json(const Block& block) { return command("Block", block_quantity(block.number)); }
+Json to_json(const Block& block) { return command(kRequestTag<Block>, block_quantity(block.number)); }
 
-Json to_json(const StampedTimeValue& time) { return command("AdvanceTime", time_content(time)); }
+Json to_json(const StampedTimeValue& time) { return command(kRequestTag<StampedTimeValue>, time_content(time)); }
 
 Json to_json(const AdvanceEpoch& advance) {
   Json c = Json::object();
   c["epochId"] = advance.epoch_id;
   c["time"] = time_content(advance.time);
-  return command("AdvanceEpoch", std::move(c));
+  return command(kRequestTag<AdvanceEpoch>, std::move(c));
 }
 
 Json to_json(const AdvanceSettlementEpoch& advance) {
@@ -60,27 +61,27 @@ Json to_json(const AdvanceSettlementEpoch& advance) {
   Json actions = Json::array();
   for (const SettlementActionValue& action : advance.actions) actions.push_back(to_json(action));
   c["actions"] = std::move(actions);
-  return command("AdvanceSettlementEpoch", std::move(c));
+  return command(kRequestTag<AdvanceSettlementEpoch>, std::move(c));
 }
 
 Json to_json(const MintPriceCheckpoint& checkpoint) {
   Json c = Json::object();
   c["timeValue"] = checkpoint.time_value;
-  return command("PriceCheckpoint", std::move(c));
+  return command(kRequestTag<MintPriceCheckpoint>, std::move(c));
 }
 
 Json to_json(const UpdateProductListings& listings) {
   Json c = Json::object();
   c["additions"] = keys_content(listings.additions);
   c["removals"] = keys_content(listings.removals);
-  return command("UpdateProductListings", std::move(c));
+  return command(kRequestTag<UpdateProductListings>, std::move(c));
 }
 
 Json to_json(const Cmd& cmd) {
   return std::visit(
       [](const auto& value) -> Json {
         if constexpr (std::is_same_v<std::decay_t<decltype(value)>, GenesisCmd>)
-          return Json{{"t", "Genesis"}};
+          return Json{{"t", kGenesisTag}};
         else
           return to_json(value);
       },
@@ -95,7 +96,7 @@ Json to_json(const AdminCmd& cmd) {
   for (const Signature& signature : recovery.signatures)
     signatures.push_back(primitives::to_text(signature));
   c["signatures"] = std::move(signatures);
-  return command("DisasterRecovery", std::move(c));
+  return command(kDisasterRecoveryTag, std::move(c));
 }
 
 Json to_json(const ClientRequest& request) {
