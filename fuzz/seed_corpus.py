@@ -295,10 +295,50 @@ def session_key_seeds():
     yield GENERATOR[1:].hex().upper().encode()
 
 
+NONCE, SIGNATURE = "0x" + "01" * 32, "0x" + "ab" * 64 + "1b"
+REQUEST_DOCUMENTS = [
+    {"t": "Order", "c": {"symbol": "ETHP", "strategy": "main", "side": "Bid", "orderType": 3,
+                         "nonce": NONCE, "amount": "1.5", "price": "2000", "stopPrice": "0",
+                         "sessionKeySignature": None, "signature": SIGNATURE}},
+    {"t": "CancelOrder", "c": {"symbol": "BTCFH", "orderHash": "0x" + "02" * 25, "nonce": NONCE,
+                               "sessionKeySignature": SIGNATURE, "signature": SIGNATURE}},
+    {"t": "CancelAll", "c": {"symbol": "ETHP", "strategy": "alt", "nonce": NONCE,
+                             "signature": SIGNATURE}},
+    {"t": "Withdraw", "c": {"strategyId": "main", "currency": "0x" + "0b" * 20,
+                            "amount": "12.345678", "nonce": NONCE, "signature": SIGNATURE}},
+    {"t": "WithdrawZOL", "c": {"amount": "7.000001", "nonce": NONCE, "signature": SIGNATURE}},
+    {"t": "InsuranceFundWithdraw", "c": {"currency": "0x" + "0b" * 20, "amount": "100",
+                                         "nonce": NONCE, "signature": SIGNATURE}},
+    {"t": "ProfileUpdate", "c": {"nonce": NONCE, "payFeesInZol": True, "signature": SIGNATURE}},
+    {"t": "IndexPrice", "c": {"symbol": "ETHFH", "price": "1.234567", "prevPrice": "-2",
+                              "metadata": {"t": "IndexFundPerpetual",
+                                           "c": {"BTC": "0.7500001", "ETH": "0.25"}},
+                              "timestamp": 7}},
+    {"t": "Block", "c": "0x1a"},
+    {"t": "AdvanceTime", "c": {"value": 10, "timestamp": -1}},
+    {"t": "AdvanceEpoch", "c": {"epochId": 3, "time": {"value": 10, "timestamp": -1}}},
+    {"t": "AdvanceSettlementEpoch", "c": {
+        "epochId": 4, "time": {"value": 10, "timestamp": 2},
+        "actions": [{"t": "tradeMining"}, {"t": "pnlRealization"}, {"t": "fundingDistribution"},
+                    {"t": "futuresExpiry", "c": {"quarter": "March"}}]}},
+    {"t": "PriceCheckpoint", "c": {"timeValue": 5}},
+    {"t": "UpdateProductListings", "c": {
+        "additions": [{"specs": {"kind": "QUARTERLYEXPIRYFUTURE", "name": "ETHF{}"},
+                       "parameters": {"t": "QuarterlyExpiryFuture", "c": "June"}}],
+        "removals": [{"specs": {"kind": "SINGLENAMEPERP", "name": "ETHP"}, "parameters": None}]}},
+]
+
+
+def request_json_seeds():
+    for document in REQUEST_DOCUMENTS:
+        yield json.dumps(document).encode()
+
+
 SEEDS = {
     "decimal": decimal_seeds, "hex": hex_seeds, "symbols": symbol_seeds, "keys": key_seeds,
     "deployment": deployment_seeds, "keccak": keccak_seeds, "siphash": siphash_seeds,
     "tree": tree_seeds, "proof_verify": proof_verify_seeds, "session_key": session_key_seeds,
+    "request_json": request_json_seeds,
 }
 
 

@@ -44,6 +44,10 @@ def intents():
     order_arguments = (symbol, strategy, bid, limit, nonce, amount, 2000, 0.5, None)
     public_key, key_hex = PUBLIC_KEY, "0x" + PUBLIC_KEY.hex()
     off_curve = PUBLIC_KEY[:-1] + bytes([PUBLIC_KEY[-1] ^ 1])
+    documents = [(type(intent), intent.json) for intent in signed]
+    unknown_tag = {"t": "Foo", "c": {}}
+    bad_amount = {"t": "WithdrawZOL", "c": documents[6][1]["c"] | {"amount": "x"}}
+    not_plain = {"t": "WithdrawZOL", "c": documents[6][1]["c"] | {"amount": [1, {2: 3}]}}
 
     def one_round():
         OrderIntent(*order_arguments), CancelOrderIntent(text, order_hash, nonce, None)
@@ -55,6 +59,12 @@ def intents():
             intent.typed_data(), intent.typed_data(metadata)
             repr(intent)
         read_properties(*signed)
+        for cls, document in documents:
+            cls.from_json(document)
+        raises(ZolCommonError, OrderIntent.from_json, unknown_tag)
+        raises(ZolCommonError, WithdrawZOLIntent.from_json, bad_amount)
+        raises(ZolCommonError, WithdrawZOLIntent.from_json, not_plain)
+        raises(TypeError, ProfileUpdateIntent.from_json, [])
         signed[0].hash(), signed[1].hash()
         signed[3].signature = signature
         cancel.session_key_signature = None

@@ -4,6 +4,7 @@ from leak_families.registry import family, raises, read_properties
 
 @family
 def advance_time():
+    from zol_python.common import ZolCommonError
     from zol_python.common.requests import AdvanceTime
 
     value, stamp, too_big = 2**64 - 1, -(2**63), 2**64
@@ -11,6 +12,8 @@ def advance_time():
 
     def one_round():
         AdvanceTime(value, stamp), repr(made)
+        AdvanceTime.from_json(made.json)
+        raises(ZolCommonError, AdvanceTime.from_json, {"t": "AdvanceTime", "c": {"value": -1}})
         read_properties(made)
         raises(OverflowError, AdvanceTime, too_big, stamp)
         raises(OverflowError, AdvanceTime, -1, stamp)
@@ -45,12 +48,21 @@ def operator_requests():
             MintPriceCheckpoint(5), UpdateProductListings(additions, removals),
             IndexPrice(symbol, price, prev_price, fund, timestamp)]
     half_listed, wrong_action = [june, futures], [actions[0], Quarter.March]
+    documents = [(type(request), request.json) for request in made]
+    bad_listing = {"t": "UpdateProductListings", "c": {"additions": [{}], "removals": []}}
+    bad_action = {"t": "AdvanceSettlementEpoch",
+                  "c": documents[1][1]["c"] | {"actions": [{"t": "futuresExpiry"}]}}
 
     def one_round():
         AdvanceEpoch(3, time), AdvanceSettlementEpoch(4, time, actions), Block(26)
         MintPriceCheckpoint(5), UpdateProductListings(additions, removals)
         IndexPrice(text, price, prev_price, single, timestamp).hash(), made[5].hash()
         read_properties(*made)
+        for cls, document in documents:
+            cls.from_json(document)
+        raises(ZolCommonError, UpdateProductListings.from_json, bad_listing)
+        raises(ZolCommonError, AdvanceSettlementEpoch.from_json, bad_action)
+        raises(ZolCommonError, Block.from_json, {"t": "Block", "c": "0x01"})
         for request in made:
             repr(request)
         SettlementAction.FuturesExpiry(Quarter.December).futures_quarter()

@@ -15,6 +15,7 @@
 #include "enums.h"
 #include "exceptions.h"
 #include "product_symbol.h"
+#include "request_document.h"
 #include "requests/intent_eip712.h"
 #include "requests/intent_json.h"
 #include "strategy_id.h"
@@ -216,6 +217,7 @@ void add_intent_members(ClassBuilder<T>& builder) {
       .def(method<"typed_data", &typed_data<T>, "message_metadata">(kTypedDataDoc))
       .def(method<"recover_signer", &recover_signer<T>>())
       .property(property<"json", &json<T>>())
+      .def(class_method<"from_json", &request_from_json<T>, "ob">(kFromJsonDoc))
       .repr();
 }
 

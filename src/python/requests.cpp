@@ -16,6 +16,7 @@
 #include "exceptions.h"
 #include "list_of.h"
 #include "product_symbol.h"
+#include "request_document.h"
 #include "requests/request_envelope.h"
 #include "specs.h"
 #include "submodules.h"
@@ -70,7 +71,9 @@ std::string debug_text(const T& request) {
 
 template <class T>
 void add_request_members(ClassBuilder<T>& builder) {
-  builder.property(property<"json", &json<T>>()).template repr<&debug_text<T>>();
+  builder.property(property<"json", &json<T>>())
+      .def(class_method<"from_json", &request_from_json<T>, "ob">(kFromJsonDoc))
+      .template repr<&debug_text<T>>();
 }
 
 StampedTimeValue make_advance_time(std::uint64_t value, std::int64_t timestamp) {
@@ -143,6 +146,7 @@ void register_requests(Module& module) {
         .property(member<"value", &StampedTimeValue::value>())
         .property(member<"timestamp", &StampedTimeValue::timestamp>())
         .property(property<"json", &json<StampedTimeValue>>())
+        .def(class_method<"from_json", &request_from_json<StampedTimeValue>, "ob">(kFromJsonDoc))
         .repr<static_cast<std::string (*)(const StampedTimeValue&)>(&primitives::debug_form)>()
         .add_to(module);
   }

@@ -14,9 +14,25 @@ ConvertError unsupported(PyObject* obj) {
                   "' is not str, int, float, bool, None, list or dict");
 }
 
+// locate prepends the step to a failing child (a member name or "[i]") to
+// the path below it, when the caller wants the path.
+void locate(std::string* where, std::string step) {
+  if (where == nullptr) return;
+  if (!where->empty() && where->front() != '[') step += '.';
+  step += *where;
+  *where = std::move(step);
+}
+
+std::string element_step(Py_ssize_t index) {
+  std::string step(1, '[');
+  step += std::to_string(index);
+  step += ']';
+  return step;
+}
+
 // read runs no Python code (only type checks and cached UTF-8 forms), so the
 // containers it walks cannot change under it and borrowed items stay valid.
-Converted<Json> read(PyObject* obj, int depth) {
+Converted<Json> read(PyObject* obj, int depth, std::string* where) {
   if (depth > kMaxJsonDepth) return std::unexpected(mismatch("nesting is too deep"));
   if (obj == Py_None) return Json(nullptr);
   if (obj == Py_True || obj == Py_False) return Json(obj == Py_True);
@@ -41,8 +57,11 @@ Converted<Json> read(PyObject* obj, int depth) {
   if (PyList_Check(obj)) {
     Json array = Json::array();
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(obj); ++i) {
-      Converted<Json> element = read(PyList_GET_ITEM(obj, i), depth + 1);
-      if (!element) return element;
+      Converted<Json> element = read(PyList_GET_ITEM(obj, i), depth + 1, where);
+      if (!element) {
+        locate(where, element_step(i));
+        return element;
+      }
       array.push_back(std::move(*element));
     }
     return array;
@@ -54,8 +73,11 @@ Converted<Json> read(PyObject* obj, int depth) {
     while (PyDict_Next(obj, &pos, &key, &value)) {
       Converted<std::string_view> name = Converter<std::string_view>::from_py(key);
       if (!name) return std::unexpected(mismatch("mapping keys must be str"));
-      Converted<Json> member = read(value, depth + 1);
-      if (!member) return member;
+      Converted<Json> member = read(value, depth + 1, where);
+      if (!member) {
+        locate(where, std::string(*name));
+        return member;
+      }
       // Dict keys are unique already: append instead of the ordered object's
       // lookup-then-insert, which is linear per key.
       object.get_ref<Json::object_t&>().emplace_back(std::string(*name), std::move(*member));
@@ -98,9 +120,14 @@ Ref write(const Json& value) {
 Converted<JsonArg> Converter<JsonArg>::from_py(PyObject* obj) {
   // Not a dict at all is a wrong argument; what is inside one is data.
   if (!PyDict_Check(obj)) return std::unexpected(wrong_type(obj, kTypeName));
-  Converted<Json> value = read(obj, 0);
+  Converted<Json> value = read(obj, 0, nullptr);
   if (!value) return std::unexpected(std::move(value.error()));
   return JsonArg{std::move(*value)};
+}
+
+Converted<nlohmann::ordered_json> json_from_py(PyObject* obj, std::string& where) {
+  where.clear();
+  return read(obj, 0, &where);
 }
 
 Ref Converter<nlohmann::ordered_json>::to_py(const nlohmann::ordered_json& value) {

@@ -35,6 +35,12 @@ struct Converter<JsonArg> {
   static Converted<JsonArg> from_py(PyObject* obj);
 };
 
+// json_from_py reads plain Python data as JSON, with JsonArg's rules and
+// messages; on failure `where` holds the path of the offending value below
+// `obj` ("c.actions[2]"), empty when it is `obj` itself, for readers whose
+// errors name where a document is wrong.
+Converted<nlohmann::ordered_json> json_from_py(PyObject* obj, std::string& where);
+
 // A from_dict reader's mismatch, raised as ValueError carrying the reader's
 // description; a wrapper returns std::expected<T, DictMismatch>.
 struct DictMismatch {

@@ -12,6 +12,10 @@ __all__ = ['AdvanceEpoch', 'AdvanceTime', 'AdvanceSettlementEpoch', 'Block', 'In
 @final
 class AdvanceEpoch:
     def __new__(cls, epoch_id: int, time: AdvanceTime) -> Self: ...
+    @classmethod
+    def from_json(cls, ob: dict[str, Any]) -> AdvanceEpoch:
+        """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
+        ...
     @property
     def epoch_id(self) -> int: ...
     @property
@@ -24,6 +28,10 @@ class AdvanceEpoch:
 @final
 class AdvanceTime:
     def __new__(cls, value: int, timestamp: int) -> Self: ...
+    @classmethod
+    def from_json(cls, ob: dict[str, Any]) -> AdvanceTime:
+        """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
+        ...
     @property
     def value(self) -> int: ...
     @property
@@ -36,6 +44,10 @@ class AdvanceTime:
 @final
 class AdvanceSettlementEpoch:
     def __new__(cls, epoch_id: int, time: AdvanceTime, actions: Sequence[SettlementAction]) -> Self: ...
+    @classmethod
+    def from_json(cls, ob: dict[str, Any]) -> AdvanceSettlementEpoch:
+        """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
+        ...
     @property
     def epoch_id(self) -> int:
         """The settlement epoch id"""
@@ -55,6 +67,10 @@ class AdvanceSettlementEpoch:
 class Block:
     """A block number from Ethereum. A single block producer sequences blocks together with the other requests, so that every execution operator applies Ethereum events in the same order. Some events (deposits) may only be processed on confirmed blocks; the consumer counts confirmations during execution, and the producer only posts block numbers."""
     def __new__(cls, number: int) -> Self: ...
+    @classmethod
+    def from_json(cls, ob: dict[str, Any]) -> Block:
+        """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
+        ...
     @property
     def json(self) -> dict[str, Any]: ...
     def __hash__(self) -> int: ...
@@ -68,6 +84,10 @@ class IndexPrice:
     """
     def __new__(cls, symbol: ProductSymbol | str, price: Decimal | str | int | float, prev_price: Decimal | str | int | float, metadata: dict[str, Any], timestamp: int) -> Self: ...
     def hash(self) -> str: ...
+    @classmethod
+    def from_json(cls, ob: dict[str, Any]) -> IndexPrice:
+        """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
+        ...
     @property
     def symbol(self) -> ProductSymbol:
         """Symbol of the instrument"""
@@ -94,6 +114,10 @@ class IndexPrice:
 @final
 class MintPriceCheckpoint:
     def __new__(cls, time_value: int) -> Self: ...
+    @classmethod
+    def from_json(cls, ob: dict[str, Any]) -> MintPriceCheckpoint:
+        """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
+        ...
     @property
     def time_value(self) -> int: ...
     @property
@@ -105,6 +129,10 @@ class MintPriceCheckpoint:
 class UpdateProductListings:
     """Sent by the operator's clock tick, from the current wall-clock time, to add products to or remove them from the exchange's listings (for example, the futures of one specs class are listed at different times)."""
     def __new__(cls, additions: Sequence[TradableProductKey], removals: Sequence[TradableProductKey]) -> Self: ...
+    @classmethod
+    def from_json(cls, ob: dict[str, Any]) -> UpdateProductListings:
+        """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
+        ...
     @property
     def additions(self) -> list[TradableProductKey]: ...
     @property

@@ -24,6 +24,10 @@ class OrderIntent:
         """The EIP-712 typed data of this intent, as the dict a wallet signs: "types", "primaryType", "domain" and "message". The domain's chain id and contract come from message_metadata or, without it, from the operator context, as for hash_eip712; the digest of the document is hash_eip712(message_metadata)."""
         ...
     def recover_signer(self) -> tuple[str, str]: ...
+    @classmethod
+    def from_json(cls, ob: dict[str, Any]) -> OrderIntent:
+        """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
+        ...
     @property
     def symbol(self) -> ProductSymbol:
         """Symbol of the market"""
@@ -83,6 +87,10 @@ class CancelOrderIntent:
         """The EIP-712 typed data of this intent, as the dict a wallet signs: "types", "primaryType", "domain" and "message". The domain's chain id and contract come from message_metadata or, without it, from the operator context, as for hash_eip712; the digest of the document is hash_eip712(message_metadata)."""
         ...
     def recover_signer(self) -> tuple[str, str]: ...
+    @classmethod
+    def from_json(cls, ob: dict[str, Any]) -> CancelOrderIntent:
+        """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
+        ...
     @property
     def symbol(self) -> ProductSymbol:
         """Symbol of the market"""
@@ -121,6 +129,10 @@ class CancelAllIntent:
         """The EIP-712 typed data of this intent, as the dict a wallet signs: "types", "primaryType", "domain" and "message". The domain's chain id and contract come from message_metadata or, without it, from the operator context, as for hash_eip712; the digest of the document is hash_eip712(message_metadata)."""
         ...
     def recover_signer(self) -> tuple[str, str]: ...
+    @classmethod
+    def from_json(cls, ob: dict[str, Any]) -> CancelAllIntent:
+        """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
+        ...
     @property
     def symbol(self) -> ProductSymbol:
         """Symbol of the market"""
@@ -152,6 +164,10 @@ class ProfileUpdateIntent:
         """The EIP-712 typed data of this intent, as the dict a wallet signs: "types", "primaryType", "domain" and "message". The domain's chain id and contract come from message_metadata or, without it, from the operator context, as for hash_eip712; the digest of the document is hash_eip712(message_metadata)."""
         ...
     def recover_signer(self) -> tuple[str, str]: ...
+    @classmethod
+    def from_json(cls, ob: dict[str, Any]) -> ProfileUpdateIntent:
+        """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
+        ...
     @property
     def nonce(self) -> str:
         """A salt for uniqueness of the EIP-712 hash function. May optionally have business meaning to the client."""
@@ -183,6 +199,10 @@ class WithdrawIntent:
         """The EIP-712 typed data of this intent, as the dict a wallet signs: "types", "primaryType", "domain" and "message". The domain's chain id and contract come from message_metadata or, without it, from the operator context, as for hash_eip712; the digest of the document is hash_eip712(message_metadata)."""
         ...
     def recover_signer(self) -> tuple[str, str]: ...
+    @classmethod
+    def from_json(cls, ob: dict[str, Any]) -> WithdrawIntent:
+        """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
+        ...
     @property
     def strategy_id(self) -> str:
         """Strategy Id (label)"""
@@ -222,6 +242,10 @@ class WithdrawZOLIntent:
         """The EIP-712 typed data of this intent, as the dict a wallet signs: "types", "primaryType", "domain" and "message". The domain's chain id and contract come from message_metadata or, without it, from the operator context, as for hash_eip712; the digest of the document is hash_eip712(message_metadata)."""
         ...
     def recover_signer(self) -> tuple[str, str]: ...
+    @classmethod
+    def from_json(cls, ob: dict[str, Any]) -> WithdrawZOLIntent:
+        """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
+        ...
     @property
     def amount(self) -> Decimal:
         """Amount to withdraw"""
@@ -249,6 +273,10 @@ class InsuranceFundWithdrawIntent:
         """The EIP-712 typed data of this intent, as the dict a wallet signs: "types", "primaryType", "domain" and "message". The domain's chain id and contract come from message_metadata or, without it, from the operator context, as for hash_eip712; the digest of the document is hash_eip712(message_metadata)."""
         ...
     def recover_signer(self) -> tuple[str, str]: ...
+    @classmethod
+    def from_json(cls, ob: dict[str, Any]) -> InsuranceFundWithdrawIntent:
+        """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
+        ...
     @property
     def currency(self) -> str:
         """Ethereum address of the collateral token (ERC-20)"""
