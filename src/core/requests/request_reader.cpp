@@ -23,6 +23,7 @@ using detail::Members;
 using detail::fault;
 using detail::Json;
 using detail::Path;
+using detail::quoted;
 using detail::read_parsed;
 
 // Form<T>::read reads T's members in the order the writer gives them.
@@ -32,7 +33,7 @@ struct Form;
 // read_record reads a dict of T's members (Form<T>) and nothing else.
 template <class T>
 Result<T> read_record(const Json& content, const Path& path) {
-  T out;
+  T out{};
   Members members(content, path);
   Form<T>::read(members, out);
   if (Result<void> done = members.finish(); !done) return std::unexpected(done.error());
@@ -51,9 +52,8 @@ Result<const Json*> open_envelope(const Json& document, std::string_view tag) {
   if (Result<void> done = envelope.finish(); !done) return std::unexpected(done.error());
   if (given == tag) return content;
   const bool known = std::ranges::find(kEnvelopeTags, given) != kEnvelopeTags.end();
-  const std::string quoted = "'" + std::string(given) + "'";
-  return std::unexpected(fault(top.member("t"), known ? "expected '" + std::string(tag) + "', got " + quoted
-                                                       : "unknown tag " + quoted));
+  return std::unexpected(fault(top.member("t"), known ? "expected " + quoted(tag) + ", got " + quoted(given)
+                                                       : "unknown tag " + quoted(given)));
 }
 
 // Members read with the parsers of the records' constructors.
@@ -131,7 +131,7 @@ Result<std::size_t> read_action_tag(const Json& value, const Path& path) {
   if (!name) return std::unexpected(name.error());
   const auto found = std::ranges::find(kSettlementActionTags, *name);
   if (found == kSettlementActionTags.end())
-    return std::unexpected(fault(path, "unknown tag '" + std::string(*name) + "'"));
+    return std::unexpected(fault(path, "unknown tag " + quoted(*name)));
   return static_cast<std::size_t>(found - kSettlementActionTags.begin());
 }
 
@@ -146,7 +146,7 @@ Result<SettlementActionValue> read_action(const Json& value, const Path& path) {
     case 1: out = PnlRealization{}; break;
     case 2: out = FundingDistribution{}; break;
     default: {
-      FuturesExpiry expiry;
+      FuturesExpiry expiry{};
       action.read("c", expiry, read_record<FuturesExpiry>);
       out = expiry;
     }
@@ -320,9 +320,8 @@ Result<Block> read_block(const Json& value, const Path& path) {
                            return primitives::hex_digit_value(ch) >= 0;
                          });
   if (!canonical) {
-    return std::unexpected(fault(path,
-                                 "expected \"0x\" and hex digits without leading zeros, got '" +
-                                     std::string(*text) + "'"));
+    return std::unexpected(fault(
+        path, "expected \"0x\" and hex digits without leading zeros, got " + quoted(*text)));
   }
   std::uint64_t number = 0;
   for (char ch : digits) number = number << 4 | static_cast<std::uint64_t>(primitives::hex_digit_value(ch));

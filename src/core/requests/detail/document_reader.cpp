@@ -33,6 +33,15 @@ Error fault(const Path& at, std::string_view what) {
 
 Error with_path(const Path& at, const Error& error) { return fault(at, error.message()); }
 
+std::string quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '\'';
+  out += text;
+  out += '\'';
+  return out;
+}
+
 std::string_view kind_name(const Json& value) {
   switch (value.type()) {
     case Json::value_t::object: return "dict";

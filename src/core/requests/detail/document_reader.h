@@ -57,6 +57,9 @@ class Path {
 // fault returns the error "<path>: <what>".
 [[nodiscard]] Error fault(const Path& at, std::string_view what);
 
+// quoted returns `text` between single quotes, whole.
+std::string quoted(std::string_view text);
+
 // kind_name returns the Python kind of `value`: "dict", "list", "str",
 // "int", "float", "bool" or "None".
 std::string_view kind_name(const Json& value);
