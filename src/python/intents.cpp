@@ -209,13 +209,20 @@ constexpr const char* kTypedDataDoc =
     "from message_metadata or, without it, from the operator context, as for hash_eip712; the "
     "digest of the document is hash_eip712(message_metadata).";
 
+constexpr const char* kRecoverSignerDoc =
+    "The digest this intent's signature signs and the trader who signed it, as a tuple "
+    "(digest, signer): the digest is hash_eip712() under the operator context, the signer "
+    "\"0x00\" and the 40 lower-case hex digits of the signing wallet's Ethereum address. When "
+    "session_key_signature is set (order and cancel intents), the signature is the session "
+    "key's and the signer is the wallet that granted the key.";
+
 // The members every intent shares, after its fields; intents compare by
 // identity and have no deep copy.
 template <class T>
 void add_intent_members(ClassBuilder<T>& builder) {
   builder.def(method<"hash_eip712", &hash_eip712<T>, "message_metadata">())
       .def(method<"typed_data", &typed_data<T>, "message_metadata">(kTypedDataDoc))
-      .def(method<"recover_signer", &recover_signer<T>>())
+      .def(method<"recover_signer", &recover_signer<T>>(kRecoverSignerDoc))
       .property(property<"json", &json<T>>())
       .def(class_method<"from_json", &request_from_json<T>, "ob">(kFromJsonDoc))
       .repr();

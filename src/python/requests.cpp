@@ -183,7 +183,10 @@ void register_requests(Module& module) {
         .property(property<"metadata", &index_price_metadata>(
             "Additional metadata required by the price feed to initialize"))
         .property(member<"timestamp", &IndexPrice::timestamp>())
-        .def(method<"hash", &index_price_hash>());
+        .def(method<"hash", &index_price_hash>(
+            "The index price hash, the key of the market's price item: the first 25 bytes of the "
+            "Keccak-256 digest of the ABI encoding of (symbol, price, prev_price, metadata, "
+            "timestamp), as \"0x\" and 50 lower-case hex digits."));
     add_request_members(b);
     b.add_to(module);
   }

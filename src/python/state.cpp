@@ -297,9 +297,20 @@ void register_position(Module& module) {
           "The average entry price (updated when adding to the position)"))
       .def(method<"avg_pnl", &avg_pnl, "price">())
       .def(method<"unrealized_pnl", &unrealized_pnl, "price">())
-      .def(method<"increase", &increase, "price", "amount">())
-      .def(method<"decrease", &decrease, "price", "amount">())
-      .def(method<"cross_over", &cross_over, "price", "amount">())
+      .def(method<"increase", &increase, "price", "amount">(
+          "Adds amount to the position at price. Returns (the new Position, Decimal zero): its "
+          "average entry price is the size-weighted mean of the old one and price (price itself "
+          "for an Empty side), its balance is balance + amount, its side is unchanged. This "
+          "position is not modified."))
+      .def(method<"decrease", &decrease, "price", "amount">(
+          "Takes amount off the position at price. Returns (the new Position, the realised "
+          "profit or loss, amount times avg_pnl(price)): its balance is balance - amount, and a "
+          "balance of zero makes its side Empty. This position is not modified."))
+      .def(method<"cross_over", &cross_over, "price", "amount">(
+          "Closes the whole position at price and opens the rest of amount on the other side. "
+          "Returns (the new Position, the realised profit or loss of the closed balance): its "
+          "side is flipped, its balance is amount - balance, its average entry price is price. "
+          "This position is not modified."))
       .def(method<"bankruptcy_price", &bankruptcy_price, "mark_price", "account_total_value">())
       .def(class_method<"default", &default_position>());
   record_members(b).add_to(module);

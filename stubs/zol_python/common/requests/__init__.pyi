@@ -83,7 +83,9 @@ class IndexPrice:
     It is signed by the price feed's enclave.
     """
     def __new__(cls, symbol: ProductSymbol | str, price: Decimal | str | int | float, prev_price: Decimal | str | int | float, metadata: dict[str, Any], timestamp: int) -> Self: ...
-    def hash(self) -> str: ...
+    def hash(self) -> str:
+        """The index price hash, the key of the market's price item: the first 25 bytes of the Keccak-256 digest of the ABI encoding of (symbol, price, prev_price, metadata, timestamp), as "0x" and 50 lower-case hex digits."""
+        ...
     @classmethod
     def from_json(cls, ob: dict[str, Any]) -> IndexPrice:
         """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""

@@ -23,7 +23,9 @@ class OrderIntent:
     def typed_data(self, message_metadata: tuple[int, str] | None = None) -> dict[str, Any]:
         """The EIP-712 typed data of this intent, as the dict a wallet signs: "types", "primaryType", "domain" and "message". The domain's chain id and contract come from message_metadata or, without it, from the operator context, as for hash_eip712; the digest of the document is hash_eip712(message_metadata)."""
         ...
-    def recover_signer(self) -> tuple[str, str]: ...
+    def recover_signer(self) -> tuple[str, str]:
+        """The digest this intent's signature signs and the trader who signed it, as a tuple (digest, signer): the digest is hash_eip712() under the operator context, the signer "0x00" and the 40 lower-case hex digits of the signing wallet's Ethereum address. When session_key_signature is set (order and cancel intents), the signature is the session key's and the signer is the wallet that granted the key."""
+        ...
     @classmethod
     def from_json(cls, ob: dict[str, Any]) -> OrderIntent:
         """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
@@ -86,7 +88,9 @@ class CancelOrderIntent:
     def typed_data(self, message_metadata: tuple[int, str] | None = None) -> dict[str, Any]:
         """The EIP-712 typed data of this intent, as the dict a wallet signs: "types", "primaryType", "domain" and "message". The domain's chain id and contract come from message_metadata or, without it, from the operator context, as for hash_eip712; the digest of the document is hash_eip712(message_metadata)."""
         ...
-    def recover_signer(self) -> tuple[str, str]: ...
+    def recover_signer(self) -> tuple[str, str]:
+        """The digest this intent's signature signs and the trader who signed it, as a tuple (digest, signer): the digest is hash_eip712() under the operator context, the signer "0x00" and the 40 lower-case hex digits of the signing wallet's Ethereum address. When session_key_signature is set (order and cancel intents), the signature is the session key's and the signer is the wallet that granted the key."""
+        ...
     @classmethod
     def from_json(cls, ob: dict[str, Any]) -> CancelOrderIntent:
         """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
@@ -128,7 +132,9 @@ class CancelAllIntent:
     def typed_data(self, message_metadata: tuple[int, str] | None = None) -> dict[str, Any]:
         """The EIP-712 typed data of this intent, as the dict a wallet signs: "types", "primaryType", "domain" and "message". The domain's chain id and contract come from message_metadata or, without it, from the operator context, as for hash_eip712; the digest of the document is hash_eip712(message_metadata)."""
         ...
-    def recover_signer(self) -> tuple[str, str]: ...
+    def recover_signer(self) -> tuple[str, str]:
+        """The digest this intent's signature signs and the trader who signed it, as a tuple (digest, signer): the digest is hash_eip712() under the operator context, the signer "0x00" and the 40 lower-case hex digits of the signing wallet's Ethereum address. When session_key_signature is set (order and cancel intents), the signature is the session key's and the signer is the wallet that granted the key."""
+        ...
     @classmethod
     def from_json(cls, ob: dict[str, Any]) -> CancelAllIntent:
         """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
@@ -163,7 +169,9 @@ class ProfileUpdateIntent:
     def typed_data(self, message_metadata: tuple[int, str] | None = None) -> dict[str, Any]:
         """The EIP-712 typed data of this intent, as the dict a wallet signs: "types", "primaryType", "domain" and "message". The domain's chain id and contract come from message_metadata or, without it, from the operator context, as for hash_eip712; the digest of the document is hash_eip712(message_metadata)."""
         ...
-    def recover_signer(self) -> tuple[str, str]: ...
+    def recover_signer(self) -> tuple[str, str]:
+        """The digest this intent's signature signs and the trader who signed it, as a tuple (digest, signer): the digest is hash_eip712() under the operator context, the signer "0x00" and the 40 lower-case hex digits of the signing wallet's Ethereum address. When session_key_signature is set (order and cancel intents), the signature is the session key's and the signer is the wallet that granted the key."""
+        ...
     @classmethod
     def from_json(cls, ob: dict[str, Any]) -> ProfileUpdateIntent:
         """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
@@ -198,7 +206,9 @@ class WithdrawIntent:
     def typed_data(self, message_metadata: tuple[int, str] | None = None) -> dict[str, Any]:
         """The EIP-712 typed data of this intent, as the dict a wallet signs: "types", "primaryType", "domain" and "message". The domain's chain id and contract come from message_metadata or, without it, from the operator context, as for hash_eip712; the digest of the document is hash_eip712(message_metadata)."""
         ...
-    def recover_signer(self) -> tuple[str, str]: ...
+    def recover_signer(self) -> tuple[str, str]:
+        """The digest this intent's signature signs and the trader who signed it, as a tuple (digest, signer): the digest is hash_eip712() under the operator context, the signer "0x00" and the 40 lower-case hex digits of the signing wallet's Ethereum address. When session_key_signature is set (order and cancel intents), the signature is the session key's and the signer is the wallet that granted the key."""
+        ...
     @classmethod
     def from_json(cls, ob: dict[str, Any]) -> WithdrawIntent:
         """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
@@ -241,7 +251,9 @@ class WithdrawZOLIntent:
     def typed_data(self, message_metadata: tuple[int, str] | None = None) -> dict[str, Any]:
         """The EIP-712 typed data of this intent, as the dict a wallet signs: "types", "primaryType", "domain" and "message". The domain's chain id and contract come from message_metadata or, without it, from the operator context, as for hash_eip712; the digest of the document is hash_eip712(message_metadata)."""
         ...
-    def recover_signer(self) -> tuple[str, str]: ...
+    def recover_signer(self) -> tuple[str, str]:
+        """The digest this intent's signature signs and the trader who signed it, as a tuple (digest, signer): the digest is hash_eip712() under the operator context, the signer "0x00" and the 40 lower-case hex digits of the signing wallet's Ethereum address. When session_key_signature is set (order and cancel intents), the signature is the session key's and the signer is the wallet that granted the key."""
+        ...
     @classmethod
     def from_json(cls, ob: dict[str, Any]) -> WithdrawZOLIntent:
         """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
@@ -272,7 +284,9 @@ class InsuranceFundWithdrawIntent:
     def typed_data(self, message_metadata: tuple[int, str] | None = None) -> dict[str, Any]:
         """The EIP-712 typed data of this intent, as the dict a wallet signs: "types", "primaryType", "domain" and "message". The domain's chain id and contract come from message_metadata or, without it, from the operator context, as for hash_eip712; the digest of the document is hash_eip712(message_metadata)."""
         ...
-    def recover_signer(self) -> tuple[str, str]: ...
+    def recover_signer(self) -> tuple[str, str]:
+        """The digest this intent's signature signs and the trader who signed it, as a tuple (digest, signer): the digest is hash_eip712() under the operator context, the signer "0x00" and the 40 lower-case hex digits of the signing wallet's Ethereum address. When session_key_signature is set (order and cancel intents), the signature is the session key's and the signer is the wallet that granted the key."""
+        ...
     @classmethod
     def from_json(cls, ob: dict[str, Any]) -> InsuranceFundWithdrawIntent:
         """Reads a request back from its dictionary form: the inverse of json, so that from_json(x.json) holds the same fields as x. Each member must hold what json writes there; texts are read as the constructor reads them (amounts are recorded to 6 places). A document of another shape raises ZolCommonError naming the path of the offending member, such as "c.amount: Invalid value for decimal" or "t: unknown tag 'Foo'"."""
