@@ -4,6 +4,8 @@
 // Readers take `const StateTree&` (a shared borrow of the object), writers
 // `StateTree&` (an exclusive borrow), so a write cannot run while another
 // method of the same object runs; arguments are converted before either.
+// Calls that work long on the tree alone (proofs, copies) let other Python
+// threads run meanwhile (bind/unlocked.h).
 #include "state_tree.h"
 
 #include <optional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "bind/class_builder.h"
+#include "bind/unlocked.h"
 #include "decimal.h"
 #include "exceptions.h"
 #include "h256.h"
@@ -143,6 +146,7 @@ Returned<std::vector<std::pair<H256, items::Item>>> all_leaves(const StateTree& 
 }
 
 Returned<smt::CompiledMerkleProof> merkle_proof(const StateTree& self, ListOf<H256> keys) {
+  WithoutInterpreterLock unlocked;
   return state::merkle_proof(self, keys.values);
 }
 
@@ -152,7 +156,10 @@ zol::Result<bool> verify_merkle_proof(H256 root, BytesView proof, ProofLeavesArg
 
 // The tree cannot be copied implicitly (its store copies every entry), so
 // the copy is made here; the new tree moves into the new object.
-StateTree deep_copy_tree(const StateTree& self, DictArg /*memo*/) { return self.deep_copy(); }
+StateTree deep_copy_tree(const StateTree& self, DictArg /*memo*/) {
+  WithoutInterpreterLock unlocked;
+  return self.deep_copy();
+}
 
 // The new tree moves into the new object; a failure discards the partly
 // built tree inside the core.

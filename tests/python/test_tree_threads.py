@@ -1,0 +1,59 @@
+"""Long tree calls (proofs, deep copies) let other Python threads run while
+they work, holding the tree's borrow: meanwhile a write to the same tree is
+refused with the borrow error, a write to another tree goes through, and
+nothing the long call reads or makes is disturbed."""
+import copy
+import threading
+
+import pytest
+
+from zol_python.common.state import QuenteralSMT, Trader
+from zol_python.common.state.keys import TraderKey
+
+KEYS = [TraderKey("0x00" + f"{n:040x}") for n in range(1, 20001)]
+WORDS = [key.encode_key() for key in KEYS]
+
+
+def account(zol):
+    return Trader(zol, 0, "0x" + "00" * 20, False)
+
+
+@pytest.fixture(scope="module")
+def tree():
+    tree = QuenteralSMT()
+    for key in KEYS:
+        tree.store_trader(key, account(1))
+    return tree
+
+
+LONG_READS = {
+    "deepcopy": lambda tree: copy.deepcopy(tree).root(),
+    "merkle_proof": lambda tree: tree.merkle_proof(WORDS[:2000]).as_bytes(),
+}
+
+
+@pytest.mark.parametrize("read", LONG_READS.values(), ids=LONG_READS.keys())
+def test_other_threads_run_while_a_long_read_works(tree, read):
+    root, expected = tree.root(), read(tree)
+    results, done = [], threading.Event()
+
+    def reader():
+        for _ in range(20):
+            results.append(read(tree))
+        done.set()
+
+    other, refused, written = QuenteralSMT(), [], 0
+    thread = threading.Thread(target=reader)
+    thread.start()
+    while not done.is_set():
+        try:
+            tree.store_trader(KEYS[0], account(1))  # the value it holds: no change
+        except RuntimeError as error:
+            refused.append(str(error))
+        other.store_trader(KEYS[written % len(KEYS)], account(written))
+        written += 1
+    thread.join()
+    # Writes were attempted while the reads were running, and each was refused.
+    assert refused and set(refused) == {"Already borrowed"}
+    assert results == [expected] * 20 and tree.root() == root
+    assert len(other.all_traders()) == min(written, len(KEYS))
