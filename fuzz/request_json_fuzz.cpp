@@ -30,7 +30,8 @@ void check(const Json& document) {
   if (!read) {
     require(read.error().kind() == zol::ErrorKind::kOther, "a document fails with an Other error");
     const std::string& message = read.error().message();
-    require(message.find(": ") != std::string::npos && !message.starts_with(": "),
+    // Member names are the document's own and may hold anything, ": " too.
+    require(message.find(": ") != std::string::npos,
             "a failure names the path of the offending member");
     return;
   }

@@ -140,6 +140,7 @@ BAD_DOCUMENTS = [
     (OrderIntent, order_document(signature="0x" + "ab" * 64),
      "c.signature: Expected exactly 65 bytes"),
     (OrderIntent, order_document(stop_price="0"), "c.stop_price: unknown member"),
+    (OrderIntent, order_document(**{"": "0"}), 'c."": unknown member'),
     (AdvanceTime, {"t": "AdvanceTime", "c": {"value": 1.0, "timestamp": 0}},
      "c.value: expected int, got float"),
     (AdvanceTime, {"t": "AdvanceTime", "c": {"value": 1, "timestamp": 2**63}},
@@ -158,6 +159,8 @@ BAD_DOCUMENTS = [
      "c.actions[1]: mapping keys must be str"),
     (AdvanceTime, {"t": "AdvanceTime", "c": {"value": 2**64, "timestamp": 0}},
      "c.value: integer out of range"),
+    (AdvanceTime, {"t": "AdvanceTime", "c": {"": {"value": 2**64}}},
+     'c."".value: integer out of range'),
 ]
 
 

@@ -75,7 +75,7 @@ Converted<Json> read(PyObject* obj, int depth, std::string* where) {
       if (!name) return std::unexpected(mismatch("mapping keys must be str"));
       Converted<Json> member = read(value, depth + 1, where);
       if (!member) {
-        locate(where, std::string(*name));
+        locate(where, name->empty() ? std::string("\"\"") : std::string(*name));
         return member;
       }
       // Dict keys are unique already: append instead of the ordered object's

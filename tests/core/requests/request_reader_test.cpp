@@ -113,6 +113,8 @@ const Fault kOrderFaults[] = {
     {"no tag", [] { Json d = order(); d.erase("t"); return d; }, "t: missing"},
     {"extra envelope member",
      [] { return with(order(), "/x"_json_pointer, 1); }, "x: unknown member"},
+    {"member without a name",
+     [] { Json d = order(); d["c"][""] = 1; return d; }, "c.\"\": unknown member"},
     {"unknown tag", [] { return with(order(), "/t"_json_pointer, "Foo"); },
      "t: unknown tag 'Foo'"},
     {"another request's tag", [] { return with(order(), "/t"_json_pointer, "CancelOrder"); },

@@ -8,14 +8,15 @@ namespace zol::requests::detail {
 void Path::append_to(std::string& out) const {
   if (parent_ == nullptr) return;
   parent_->append_to(out);
-  if (name_.empty()) {
+  if (index_ != kMember) {
     out += '[';
     out += std::to_string(index_);
     out += ']';
     return;
   }
   if (!out.empty()) out += '.';
-  out += name_;
+  if (name_.empty()) out += "\"\"";
+  else out += name_;
 }
 
 std::string Path::text() const {

@@ -37,21 +37,24 @@ inline constexpr std::size_t kMaxMemberText = 1024;
 // reader's stack and is written out only when reading fails.
 class Path {
  public:
-  static Path top() { return Path(nullptr, {}, 0); }
-  Path member(std::string_view name) const { return Path(this, name, 0); }
+  static Path top() { return Path(nullptr, {}, kMember); }
+  Path member(std::string_view name) const { return Path(this, name, kMember); }
   Path element(std::size_t index) const { return Path(this, {}, index); }
 
-  // "c.actions[2].t"; "document" for the top.
+  // "c.actions[2].t"; "document" for the top; a member named "" shows as
+  // "\"\"".
   std::string text() const;
 
  private:
+  static constexpr std::size_t kMember = static_cast<std::size_t>(-1);
+
   Path(const Path* parent, std::string_view name, std::size_t index)
       : parent_(parent), name_(name), index_(index) {}
   void append_to(std::string& out) const;
 
   const Path* parent_;
-  std::string_view name_;  // empty for a list element
-  std::size_t index_;
+  std::string_view name_;
+  std::size_t index_;  // kMember for a member, else a list element's index
 };
 
 // fault returns the error "<path>: <what>".
