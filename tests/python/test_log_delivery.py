@@ -135,3 +135,32 @@ def test_a_level_set_between_calls_holds_from_the_next_call():
         logger.setLevel(saved[0])
         root.setLevel(saved[1])
     assert seen == [expected for _, _, expected in steps for _ in range(2)]
+
+
+def test_a_call_that_lets_other_threads_run_delivers_its_events_after_it():
+    # A proof runs without the interpreter lock: the wanted levels are
+    # settled before, from the logger itself (cold cache or not), and the
+    # events are delivered once the lock is back.
+    logger, handler = logging.getLogger("zol_python"), Recording()
+    saved = logger.level
+    tree, key = QuenteralSMT(), StrategyKey("0x00" + "11" * 20, "0x01020304")
+    tree.store_strategy(key, strategy_with_collateral(1))
+    seen = []
+
+    def run_steps():
+        for level in (TRACE, logging.DEBUG, TRACE):
+            logger.setLevel(level)
+            handler.messages.clear()
+            tree.merkle_proof([key.encode_key()])
+            seen.append(list(handler.messages))
+
+    logger.addHandler(handler)
+    try:
+        thread = threading.Thread(target=run_steps)
+        thread.start()
+        thread.join()
+    finally:
+        logger.removeHandler(handler)
+        logger.setLevel(saved)
+    traced = ["Converted to unscale: 1"]  # the strategy's leaf value, encoded
+    assert seen == [traced, [], traced]

@@ -75,6 +75,17 @@ bool enabled(Level level) noexcept {
   return (state & detail::disabled_bit(level)) == 0;
 }
 
+void settle_levels() noexcept {
+  const LogSink* sink = current_sink();
+  if (sink == nullptr || !detail::scope_open()) return;
+  for (const Level level : {Level::kTrace, Level::kDebug}) {
+    unsigned& state = detail::t_scope_state;
+    state |= detail::asked_bit(level);
+    if (sink->enabled(level)) state &= ~detail::disabled_bit(level);
+    else state |= detail::disabled_bit(level);
+  }
+}
+
 namespace detail {
 
 void dispatch(Level level, std::string message) {

@@ -59,6 +59,13 @@ const LogSink* current_sink() noexcept;
 // calls is seen by the next call.
 bool enabled(Level level) noexcept;
 
+// settle_levels asks the sink's `enabled` for both levels now and keeps the
+// answers until the thread's outermost scope closes: for a stretch of work
+// that must not ask the sink at all (the embedding's lock released), so that
+// events of an unwanted level are not even built there. Only inside a
+// deferred scope; outside one it does nothing.
+void settle_levels() noexcept;
+
 // DeferredEvents keeps the events this thread raises while it is open. Open
 // it before the lock guard or borrow whose scope raises events, so that it
 // outlives them. Scopes nest: the events of all of them are delivered, in

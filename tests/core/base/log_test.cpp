@@ -117,6 +117,33 @@ TEST_F(LogTest, TheQuickAnswerHoldsUntilTheOutermostScopeCloses) {
   }
 }
 
+// Settling asks the full check once per level; what it learns stands in
+// for the quick check until the outermost scope closes, and no longer.
+TEST_F(LogTest, SettledLevelsHoldUntilTheOutermostScopeCloses) {
+  install_sink(&kQuickSink);
+  for (const bool wanted : {false, true, false}) {
+    SCOPED_TRACE(wanted);
+    g_calls.clear();
+    g_enabled = wanted;
+    {
+      DeferredEvents call;
+      settle_levels();
+      g_enabled = !wanted;
+      g_known_disabled = wanted;  // neither is asked again within the call
+      trace("traced");
+      EXPECT_EQ(enabled(Level::kDebug), wanted);
+      g_enabled = true;  // delivery filters through the sink as always
+    }
+    const std::vector<std::string> settled = {"enabled?", "enabled?"};
+    std::vector<std::string> expected = settled;
+    if (wanted) expected.insert(expected.end(), {"enabled?", "traced"});
+    EXPECT_EQ(g_calls, expected);
+  }
+  g_calls.clear();
+  settle_levels();  // outside a scope: nothing to keep, nothing asked
+  EXPECT_TRUE(g_calls.empty());
+}
+
 TEST_F(LogTest, EnabledAsksTheSinkOutsideAScope) {
   install_sink(&kQuickSink);
   g_enabled = false;
