@@ -50,6 +50,12 @@ std::string with_typed_members(const std::string& doc, const std::vector<std::st
   return out + "\n" + doc.substr(split);
 }
 
+void add_typed_equality(ClassStorage& storage) {
+  if (!typed_signatures_enabled()) return;
+  storage.typed_members.emplace_back("__eq__(value: object, /) -> bool");
+  storage.typed_members.emplace_back("__ne__(value: object, /) -> bool");
+}
+
 std::pair<const char*, const char*> binary_operator_names(int slot) {
   switch (slot) {
     case Py_nb_add: return {"__add__", "__radd__"};

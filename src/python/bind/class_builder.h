@@ -57,6 +57,11 @@ PyTypeObject* create_type(ClassStorage* storage, const char* name, std::size_t b
 // "typed members:", one signature a line, a blank line.
 std::string with_typed_members(const std::string& doc, const std::vector<std::string>& members);
 
+// add_typed_equality records the typed __eq__ and __ne__ when typed
+// signatures are enabled. Out of line: g++ 12 inlining these string
+// constructions into each class's registration warns falsely (-Warray-bounds).
+void add_typed_equality(ClassStorage& storage);
+
 // The dunder names of a binary operator's slot: the method and its
 // reflected twin ("__add__", "__radd__").
 std::pair<const char*, const char*> binary_operator_names(int slot);
@@ -260,10 +265,7 @@ class ClassBuilder {
   void typed_member(Line line) {
     if (typed_signatures_enabled()) storage_->typed_members.push_back(line());
   }
-  void typed_equality() {
-    typed_member([] { return std::string("__eq__(value: object, /) -> bool"); });
-    typed_member([] { return std::string("__ne__(value: object, /) -> bool"); });
-  }
+  void typed_equality() { detail::add_typed_equality(*storage_); }
 
   detail::ClassStorage* storage_;  // owned by the type once created; see ClassStorage
   bool has_constructor_ = false;
