@@ -22,6 +22,8 @@
 
 #include "base/h256.h"
 #include "base/internal_error.h"
+#include "smt/detail/batch_order.h"
+#include "smt/detail/batch_plan.h"
 #include "smt/hashing.h"
 #include "smt/node.h"
 #include "smt/proof_record.h"
@@ -105,6 +107,73 @@ class SparseMerkleTree {
       try {
         return store_.write_nodes(
             [&](detail::NodeTable& table) { return write_path(table, key, leaf_word, value_index); });
+      } catch (...) {
+        drop_placed();
+        throw;
+      }
+    }();
+    if (!written || !*written) {
+      drop_placed();
+      return std::unexpected(!written ? std::move(written.error()) : std::move(written->error()));
+    }
+    root_ = (*written)->word;
+    root_slot_ = (*written)->slot;
+    return root_;
+  }
+
+  // from_pairs returns a new tree holding `pairs`: the tree that writing
+  // them one by one, in order, into a new tree makes (a later pair for a key
+  // replaces an earlier one, the empty value deletes), with the same store
+  // entries. Each fork is hashed once. Throws std::bad_alloc when memory
+  // runs out, having freed what it built.
+  static SparseMerkleTree from_pairs(std::vector<std::pair<H256, V>> pairs) {
+    SparseMerkleTree tree;
+    const TreeResult<H256> root = tree.apply_batch(std::move(pairs));
+    internal_check(root.has_value(), "a new store has every entry and no poisoned lock");
+    return tree;
+  }
+
+  // apply_batch writes `writes` as update would one by one, in order, and
+  // returns the new root; the root and the store entries are those the
+  // single writes would leave. Each fork the batch reaches is hashed once.
+  // Errors: as update (the first missing entry the batch's walk meets); on
+  // error the tree is unchanged. All or nothing: everything is worked out
+  // and room made before the first change, so std::bad_alloc (thrown) also
+  // leaves the tree unchanged and usable. The values are moved out of
+  // `writes`.
+  [[nodiscard]] TreeResult<H256> apply_batch(std::vector<std::pair<H256, V>> writes) {
+    if (writes.empty()) return root_;
+    internal_check(writes.size() < detail::kNoSlot, "a batch holds fewer than 2^32 - 1 writes");
+    std::vector<detail::BatchWrite> order;
+    order.reserve(writes.size());
+    for (std::size_t i = 0; i < writes.size(); ++i)
+      order.push_back(detail::BatchWrite{writes[i].first, std::uint32_t(i)});
+    detail::keep_last_writes(order);
+    // Leaf hashes are independent of each other and of the tree.
+    std::vector<H256> leaf_words(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+      leaf_words[i] = hash_leaf(order[i].key, value_word(writes[order[i].seq].second));
+
+    // The values go into the leaves map first, under its own lock, as in
+    // update; they are dropped again if the batch fails.
+    TreeResult<std::vector<std::uint32_t>> placed =
+        store_.place_values(order.size(), [&](std::size_t i) -> V* {
+          return leaf_words[i].is_zero() ? nullptr : &writes[order[i].seq].second;
+        });
+    if (!placed) return std::unexpected(std::move(placed.error()));
+    const auto drop_placed = [&] { (void)store_.drop_values(*placed); };
+    detail::BatchPlan plan;
+    TreeResult<TreeResult<Root>> written = [&] {
+      try {
+        return store_.write_nodes([&](detail::NodeTable& table) -> TreeResult<Root> {
+          TreeResult<void> planned = plan.plan(table, root_, root_slot_, order, leaf_words);
+          if (!planned) return std::unexpected(std::move(planned.error()));
+          plan.reserve(table);
+          const detail::BatchPlan::Root root = plan.commit(table, *placed);
+          const TreeResult<void> dropped = store_.drop_values(plan.dropped_values());
+          internal_check(dropped.has_value(), "the leaves lock took the new values just before");
+          return Root{root.word, root.slot};
+        });
       } catch (...) {
         drop_placed();
         throw;

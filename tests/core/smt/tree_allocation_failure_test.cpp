@@ -161,6 +161,33 @@ TEST(TreeAllocationFailure, DeepCopyLeavesNothingBehind) {
   EXPECT_TRUE(snapshot(tree) == before);
 }
 
+// A batch (overwrites, inserts, deletes) is all or nothing under memory
+// pressure too, and leaves no value behind that no leaf names.
+TEST(TreeAllocationFailure, BatchesLeaveTheTreeAsItWas) {
+  std::mt19937_64 rng(14);
+  const std::vector<H256> keys = testing::mixed_keys(rng, 2 * kKeys);
+  NoteTree tree, twin;
+  for (std::size_t i = 0; i < kKeys; ++i) {
+    ASSERT_TRUE(tree.update(keys[i], Note(text_of(i, 1))));
+    ASSERT_TRUE(twin.update(keys[i], Note(text_of(i, 1))));
+  }
+  std::vector<std::pair<H256, Note>> batch;
+  for (std::size_t i = 0; i < keys.size(); i += 3) batch.emplace_back(keys[i], Note(text_of(i, 2)));
+  for (std::size_t i = 1; i < keys.size(); i += 5) batch.emplace_back(keys[i], Note());
+
+  const Snapshot before = snapshot(tree);
+  const std::ptrdiff_t holding = Note::holding;
+  const std::size_t failures = for_each_allocation_failure(
+      [&] { (void)tree.apply_batch(batch).value(); },
+      [&] {
+        EXPECT_TRUE(snapshot(tree) == before);
+        EXPECT_EQ(Note::holding, holding);
+      });
+  EXPECT_GT(failures, 0u);
+  for (const auto& [key, note] : batch) ASSERT_TRUE(twin.update(key, note));
+  EXPECT_TRUE(snapshot(tree) == snapshot(twin));
+}
+
 // Proofs only read; a failed one leaves the tree as it was, and the proof
 // that completes is the one built without pressure.
 TEST(TreeAllocationFailure, ProofsLeaveTheTreeAsItWas) {

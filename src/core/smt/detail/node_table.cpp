@@ -87,9 +87,9 @@ std::uint32_t NodeTable::find_tagged(const H256& word, std::uint32_t tag) const 
   }
 }
 
-void NodeTable::reserve(std::size_t count) {
-  if (count > free_count_) slots_.reserve(count - free_count_);
-  grow_index(index_used_ + count);
+void NodeTable::reserve(std::size_t slots, std::size_t leaf_words) {
+  if (slots > free_count_) slots_.reserve(slots - free_count_);
+  grow_index(index_used_ + leaf_words);
 }
 
 void NodeTable::grow_index(std::size_t min_entries) {

@@ -84,7 +84,10 @@ class NodeTable {
   // next `count` calls of new_slot, intern and add_leaf_flags allocate
   // nothing and cannot throw. Throws std::bad_alloc and then changes nothing
   // observable.
-  void reserve(std::size_t count);
+  void reserve(std::size_t count) { reserve(count, count); }
+  // reserve(slots, leaf_words) is reserve for `slots` new slots of which at
+  // most `leaf_words` enter the index (the others hold Pairs).
+  void reserve(std::size_t slots, std::size_t leaf_words);
 
   // new_slot returns a new bare slot (no entries, no references) for `word`,
   // which the caller knows has no slot yet; reserve must have made room.

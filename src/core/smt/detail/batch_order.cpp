@@ -1,0 +1,23 @@
+#include "smt/detail/batch_order.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace zol::smt::detail {
+
+void keep_last_writes(std::vector<BatchWrite>& writes) {
+  std::sort(writes.begin(), writes.end(), [](const BatchWrite& a, const BatchWrite& b) {
+    if (tree_order_less(a.key, b.key)) return true;
+    if (tree_order_less(b.key, a.key)) return false;
+    return a.seq < b.seq;
+  });
+  // Each run of one key ends with its last write.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    if (i + 1 < writes.size() && writes[i].key == writes[i + 1].key) continue;
+    writes[kept++] = writes[i];
+  }
+  writes.resize(kept);
+}
+
+}  // namespace zol::smt::detail
