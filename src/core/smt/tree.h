@@ -24,6 +24,7 @@
 #include "base/internal_error.h"
 #include "smt/detail/batch_order.h"
 #include "smt/detail/batch_plan.h"
+#include "smt/detail/bulk_build.h"
 #include "smt/hashing.h"
 #include "smt/node.h"
 #include "smt/proof_record.h"
@@ -124,12 +125,20 @@ class SparseMerkleTree {
   // from_pairs returns a new tree holding `pairs`: the tree that writing
   // them one by one, in order, into a new tree makes (a later pair for a key
   // replaces an earlier one, the empty value deletes), with the same store
-  // entries. Each fork is hashed once. Throws std::bad_alloc when memory
-  // runs out, having freed what it built.
+  // entries. Each leaf and fork is hashed once, and the node table is filled
+  // directly. Throws std::bad_alloc when memory runs out, having freed what
+  // it built.
   static SparseMerkleTree from_pairs(std::vector<std::pair<H256, V>> pairs) {
     SparseMerkleTree tree;
-    const TreeResult<H256> root = tree.apply_batch(std::move(pairs));
-    internal_check(root.has_value(), "a new store has every entry and no poisoned lock");
+    if (pairs.empty()) return tree;
+    const std::vector<detail::BatchWrite> order = ordered_batch(pairs);
+    const TreeResult<std::vector<std::uint32_t>> placed = tree.place_batch_values(pairs, order);
+    internal_check(placed.has_value(), "a new store has no poisoned lock");
+    const TreeResult<detail::BuiltRoot> built = tree.store_.write_nodes(
+        [&](detail::NodeTable& table) { return detail::build_new_table(table, order, *placed); });
+    internal_check(built.has_value(), "a new store has no poisoned lock");
+    tree.root_ = built->word;
+    tree.root_slot_ = built->slot;
     return tree;
   }
 
@@ -143,30 +152,17 @@ class SparseMerkleTree {
   // `writes`.
   [[nodiscard]] TreeResult<H256> apply_batch(std::vector<std::pair<H256, V>> writes) {
     if (writes.empty()) return root_;
-    internal_check(writes.size() < detail::kNoSlot, "a batch holds fewer than 2^32 - 1 writes");
-    std::vector<detail::BatchWrite> order;
-    order.reserve(writes.size());
-    for (std::size_t i = 0; i < writes.size(); ++i)
-      order.push_back(detail::BatchWrite{writes[i].first, std::uint32_t(i)});
-    detail::keep_last_writes(order);
-    // Leaf hashes are independent of each other and of the tree.
-    std::vector<H256> leaf_words(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-      leaf_words[i] = hash_leaf(order[i].key, value_word(writes[order[i].seq].second));
-
+    const std::vector<detail::BatchWrite> order = ordered_batch(writes);
     // The values go into the leaves map first, under its own lock, as in
     // update; they are dropped again if the batch fails.
-    TreeResult<std::vector<std::uint32_t>> placed =
-        store_.place_values(order.size(), [&](std::size_t i) -> V* {
-          return leaf_words[i].is_zero() ? nullptr : &writes[order[i].seq].second;
-        });
+    TreeResult<std::vector<std::uint32_t>> placed = place_batch_values(writes, order);
     if (!placed) return std::unexpected(std::move(placed.error()));
     const auto drop_placed = [&] { (void)store_.drop_values(*placed); };
     detail::BatchPlan plan;
     TreeResult<TreeResult<Root>> written = [&] {
       try {
         return store_.write_nodes([&](detail::NodeTable& table) -> TreeResult<Root> {
-          TreeResult<void> planned = plan.plan(table, root_, root_slot_, order, leaf_words);
+          TreeResult<void> planned = plan.plan(table, root_, root_slot_, order);
           if (!planned) return std::unexpected(std::move(planned.error()));
           plan.reserve(table);
           const detail::BatchPlan::Root root = plan.commit(table, *placed);
@@ -392,6 +388,37 @@ class SparseMerkleTree {
     for (const std::uint32_t v : {old_value, stale_value})
       if (v != detail::kNoSlot) drop_value_unchecked(v);
     return Root{node, child};
+  }
+
+  // ordered_batch returns the keys of `writes` in tree order, each once,
+  // with the leaf word and position of its last write (detail::order_batch).
+  static std::vector<detail::BatchWrite> ordered_batch(const std::vector<std::pair<H256, V>>& writes) {
+    internal_check(writes.size() < detail::kNoSlot, "a batch holds fewer than 2^32 - 1 writes");
+    std::vector<detail::BatchWrite> order;
+    order.reserve(writes.size());
+    for (std::size_t i = 0; i < writes.size(); ++i)
+      order.push_back(detail::BatchWrite{writes[i].first, value_word(writes[i].second), std::uint32_t(i)});
+    detail::order_batch(order);
+    return order;
+  }
+
+  // place_batch_values moves the value of each write of `order` that is not
+  // a deletion into the store and returns the value indices by position in
+  // `order` (kNoSlot for a deletion). The values are taken in batch order,
+  // so that the batch is read front to back once. Errors: the leaves map's
+  // Store error. Throws std::bad_alloc before any value moves.
+  TreeResult<std::vector<std::uint32_t>> place_batch_values(std::vector<std::pair<H256, V>>& writes,
+                                                            std::span<const detail::BatchWrite> order) {
+    std::vector<std::uint32_t> indices(order.size(), detail::kNoSlot);
+    std::vector<std::uint32_t> position(writes.size(), detail::kNoSlot);  // in `order`, by write
+    for (std::size_t w = 0; w < order.size(); ++w)
+      if (!order[w].word.is_zero()) position[order[w].seq] = std::uint32_t(w);
+    TreeResult<std::vector<std::uint32_t>> by_write = store_.place_values(
+        writes.size(),
+        [&](std::size_t i) -> V* { return position[i] == detail::kNoSlot ? nullptr : &writes[i].second; });
+    if (!by_write) return std::unexpected(std::move(by_write.error()));
+    for (std::size_t w = 0; w < order.size(); ++w) indices[w] = (*by_write)[order[w].seq];
+    return indices;
   }
 
   // rename_path gives the first `passed` Pairs of a write path their new

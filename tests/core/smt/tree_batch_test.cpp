@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,11 +51,28 @@ void write_one_by_one(Tree& tree, const Writes& writes) {
   for (const auto& [key, value] : writes) ASSERT_TRUE(tree.update(key, value).has_value());
 }
 
+// live_slots counts the store's slots that are not free: in a sound store
+// each holds an entry, so a slot the batch forgot to free shows here.
+std::size_t live_slots(const Tree& tree) {
+  return StoreTestAccess<TestValue>::branches(tree.store())
+      .read([](const detail::NodeTable& table) {
+        std::size_t live = 0;
+        for (std::uint32_t s = 0; s < table.slot_end(); ++s) live += !(table[s].flags & detail::kFreeSlot);
+        return live;
+      })
+      .value();
+}
+
 // expect_same_trees checks that `batched` and `single` agree in root,
 // entries and the value under every key of `writes`.
 void expect_same_trees(const Tree& batched, const Tree& single, const Writes& writes) {
   EXPECT_EQ(batched.root(), single.root());
-  EXPECT_TRUE(entries_of(batched) == entries_of(single));
+  const Entries entries = entries_of(batched);
+  EXPECT_TRUE(entries == entries_of(single));
+  std::set<H256> words;
+  for (const auto& [word, branch] : entries.branches) words.insert(word);
+  for (const auto& [word, leaf] : entries.leaves) words.insert(word);
+  EXPECT_EQ(live_slots(batched), words.size());
   for (const auto& [key, value] : writes) EXPECT_EQ(batched.get(key).value().n, single.get(key).value().n);
   expect_store_invariants(batched);
 }

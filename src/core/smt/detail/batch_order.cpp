@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "smt/hashing.h"
+
 namespace zol::smt::detail {
 
-void keep_last_writes(std::vector<BatchWrite>& writes) {
+void order_batch(std::vector<BatchWrite>& writes) {
   std::sort(writes.begin(), writes.end(), [](const BatchWrite& a, const BatchWrite& b) {
     if (tree_order_less(a.key, b.key)) return true;
     if (tree_order_less(b.key, a.key)) return false;
@@ -18,6 +20,8 @@ void keep_last_writes(std::vector<BatchWrite>& writes) {
     writes[kept++] = writes[i];
   }
   writes.resize(kept);
+  // Leaf hashes are independent of each other: the seam for more cores.
+  for (BatchWrite& w : writes) w.word = hash_leaf(w.key, w.word);
 }
 
 }  // namespace zol::smt::detail

@@ -14,10 +14,14 @@
 
 namespace zol::smt::detail {
 
-// BatchWrite: a key of a batch and the position of its last write.
+// BatchWrite: a key of a batch, the word of its last write and that
+// write's position.
 struct BatchWrite {
   H256 key;
-  std::uint32_t seq;  // index, in the caller's batch, of the last write of `key`
+  // The value word of the write; once the batch is in order, the leaf
+  // word (zero for a deletion).
+  H256 word;
+  std::uint32_t seq;  // index, in the caller's batch, of the write
 };
 
 // tree_order_less orders keys as the tree lays them out from left to right:
@@ -35,8 +39,9 @@ inline bool tree_order_less(const H256& a, const H256& b) {
   return false;
 }
 
-// keep_last_writes sorts `writes` (each write's `seq` distinct) into tree
-// order and keeps, for each key, only the write with the highest `seq`.
-void keep_last_writes(std::vector<BatchWrite>& writes);
+// order_batch sorts `writes` (each write's `seq` distinct) into tree
+// order, keeps for each key only the write with the highest `seq`, and
+// turns each value word into its leaf word.
+void order_batch(std::vector<BatchWrite>& writes);
 
 }  // namespace zol::smt::detail

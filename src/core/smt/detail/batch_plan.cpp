@@ -9,12 +9,9 @@
 namespace zol::smt::detail {
 
 TreeResult<void> BatchPlan::plan(const NodeTable& table, const H256& root, std::uint32_t root_slot,
-                                 std::span<const BatchWrite> writes,
-                                 std::span<const H256> leaf_words) {
-  internal_check(writes.size() == leaf_words.size(), "one leaf word per write");
+                                 std::span<const BatchWrite> writes) {
   table_ = &table;
   writes_ = writes;
-  leaf_words_ = leaf_words;
   forks_.reserve(writes.size());
   std::uint32_t slot = kNoSlot;
   if (!root.is_zero()) {
@@ -44,16 +41,23 @@ TreeResult<BatchPlan::Outcome> BatchPlan::merge_into(std::uint32_t slot, Range r
     const std::uint8_t top = std::max(node.fork_height, reach(node.key, range));
     internal_check(top < limit, "fork heights fall along every path of the store");
     if (top != node.fork_height) return merge_around(slot, node.key, range, top);
-    // The batch reaches into both sides of this fork or one of them: the
-    // fork is rebuilt, taking the key of the batch's latest write under it.
-    replaced_.push_back(slot);
+    // The batch reaches into one side of this fork or both: the fork is
+    // rebuilt, taking the key of the batch's latest write under it, in its
+    // own slot; or it goes, when one side ends empty.
     const auto [left, right] = split(range, top);
     const std::uint32_t left_slot = node.left, right_slot = node.right;
     TreeResult<Outcome> l = merge_into(left_slot, left, top);
     if (!l) return l;
     TreeResult<Outcome> r = merge_into(right_slot, right, top);
     if (!r) return r;
-    return join(top, *l, *r);
+    const bool stays = l->child.made != Made::kNothing && r->child.made != Made::kNothing;
+    const Outcome joined = join(top, *l, *r);
+    if (stays) {
+      forks_.back().reuse = slot;
+    } else {
+      cleared_.push_back(slot);
+    }
+    return joined;
   }
   if (!(node.flags & kSingleEntry)) return std::unexpected(TreeError::missing_branch(node.word));
   if (range.end - range.begin == 1 && writes_[range.begin].key == node.key) {
@@ -87,9 +91,9 @@ BatchPlan::Outcome BatchPlan::build(Range range) {
   if (range.empty()) return Outcome{H256{}, Child{0, Made::kNothing}, kNoWrite};
   if (range.end - range.begin == 1) {
     const auto w = std::uint32_t(range.begin);
-    if (leaf_words_[w].is_zero()) return Outcome{H256{}, Child{0, Made::kNothing}, w};
+    if (writes_[w].word.is_zero()) return Outcome{H256{}, Child{0, Made::kNothing}, w};
     ++new_leaves_;
-    return Outcome{leaf_words_[w], Child{w, Made::kLeaf}, w};
+    return Outcome{writes_[w].word, Child{w, Made::kLeaf}, w};
   }
   // Distinct sorted keys: the ends differ, and highest where any two do.
   const std::uint8_t top = writes_[range.begin].key.fork_height(writes_[range.end - 1].key);
@@ -106,7 +110,7 @@ BatchPlan::Outcome BatchPlan::join(std::uint8_t height, const Outcome& left, con
   if (right.child.made == Made::kNothing) return Outcome{left.word, left.child, latest};
   internal_check(latest != kNoWrite, "a new fork lies over a write of the batch");
   const H256 word = merge(left.word, right.word);
-  forks_.push_back(Fork{word, left.child, right.child, latest, kNoSlot, height});
+  forks_.push_back(Fork{word, left.child, right.child, latest, kNoSlot, kNoSlot, height});
   return Outcome{word, Child{std::uint32_t(forks_.size() - 1), Made::kFork}, latest};
 }
 
@@ -142,22 +146,25 @@ std::uint32_t BatchPlan::slot_of(Child child) const {
 }
 
 void BatchPlan::reserve(NodeTable& table) const {
-  table.reserve(new_leaves_ + forks_.size(), new_leaves_);
+  std::size_t new_forks = 0;
+  for (const Fork& fork : forks_) new_forks += fork.reuse == kNoSlot;
+  table.reserve(new_leaves_ + new_forks, new_leaves_);
 }
 
 BatchPlan::Root BatchPlan::commit(NodeTable& table, std::span<const std::uint32_t> value_indices) {
   internal_check(&table == table_ && value_indices.size() == writes_.size(),
                  "commit follows plan on the same table");
   // Kept subtrees are pinned while the Pairs that named them are cleared,
-  // so that none is freed before a new Pair names it.
+  // so that none is freed before a new Pair names it. A cleared Pair whose
+  // parent is rebuilt in place stays until that parent lets it go.
   for (const std::uint32_t s : kept_) ++table[s].refs;
-  for (const std::uint32_t s : replaced_) table.clear_pair(s);
+  for (const std::uint32_t s : cleared_) table.clear_pair(s);
   for (const std::uint32_t s : removed_) {
     table.remove_leaf_flags(s, kLeafEntry | kSingleEntry);
     table.release(s);
   }
   for (std::size_t w = 0; w < writes_.size(); ++w) {
-    const H256& word = leaf_words_[w];
+    const H256& word = writes_[w].word;
     if (word.is_zero()) continue;
     // As in a single write, a leaf entry already under the word (only a
     // store changed directly can hold one off the tree) is taken over.
@@ -172,9 +179,16 @@ BatchPlan::Root BatchPlan::commit(NodeTable& table, std::span<const std::uint32_
     table.add_leaf_flags(s, kLeafEntry | kSingleEntry);
     leaf_slots_[w] = s;
   }
-  // Children come before their parents, so each fork finds its children's slots.
+  // Children come before their parents, so each fork finds its children's
+  // slots. A fork rebuilt in place names its new children before it lets
+  // its old ones go, so a child it keeps is never freed on the way.
   for (Fork& fork : forks_) {
-    fork.slot = table.new_slot(fork.word);
+    if (fork.reuse != kNoSlot) {
+      fork.slot = fork.reuse;
+      table[fork.slot].word = fork.word;
+    } else {
+      fork.slot = table.new_slot(fork.word);
+    }
     const H256& key = writes_[fork.latest].key;
     table.set_pair(fork.slot, fork.height, key, slot_of(fork.left), slot_of(fork.right));
   }

@@ -42,16 +42,14 @@ class BatchPlan {
   };
 
   // plan works out the tree that `writes` make of the tree under `root`
-  // (`root_slot` is a hint, see NodeTable::locate). `writes` are in tree
-  // order with distinct keys (keep_last_writes); `leaf_words[i]` is the new
-  // leaf word of writes[i], zero for a deletion. Both spans must outlive
+  // (`root_slot` is a hint, see NodeTable::locate). `writes` come from
+  // order_batch (tree order, distinct keys, leaf words) and must outlive
   // the plan. Errors: MissingBranch with the word of the first entry the
   // walk needs and the table lacks. Throws InternalError when fork heights
   // do not fall along a path (a corrupted store), std::bad_alloc when
   // memory runs out; the table is unchanged in every case.
   [[nodiscard]] TreeResult<void> plan(const NodeTable& table, const H256& root,
-                                      std::uint32_t root_slot, std::span<const BatchWrite> writes,
-                                      std::span<const H256> leaf_words);
+                                      std::uint32_t root_slot, std::span<const BatchWrite> writes);
 
   // dropped_values lists the value indices of the leaves the batch replaces
   // or deletes; after commit, also those of stale leaf entries it took over.
@@ -90,6 +88,7 @@ class BatchPlan {
     H256 word;
     Child left, right;
     std::uint32_t latest;  // the write whose key the Pair keeps
+    std::uint32_t reuse;   // the slot of the Pair it rebuilds in place, or kNoSlot
     std::uint32_t slot;    // set by commit
     std::uint8_t height;
   };
@@ -115,12 +114,11 @@ class BatchPlan {
 
   const NodeTable* table_ = nullptr;
   std::span<const BatchWrite> writes_;
-  std::span<const H256> leaf_words_;
   Outcome root_{};
   std::size_t new_leaves_ = 0;
   std::vector<Fork> forks_;                // children before parents
   std::vector<std::uint32_t> kept_;        // slots of kept subtrees
-  std::vector<std::uint32_t> replaced_;    // slots of Pairs the batch rebuilds
+  std::vector<std::uint32_t> cleared_;     // slots of Pairs the batch takes out
   std::vector<std::uint32_t> removed_;     // slots of leaves the batch replaces or deletes
   std::vector<std::uint32_t> dropped_;     // value indices to drop after commit
   std::vector<std::uint32_t> leaf_slots_;  // by write index, set by commit

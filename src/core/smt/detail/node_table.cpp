@@ -162,6 +162,21 @@ std::uint32_t NodeTable::new_slot(const H256& word) {
   return s;
 }
 
+std::uint32_t NodeTable::append_bare_slots(std::size_t count) {
+  const std::uint32_t first = slot_end();
+  for (std::size_t i = 0; i < count; ++i) {
+    NodeSlot& slot = slots_[slots_.emplace_back()];
+    slot.left = kNoSlot;
+    slot.right = kNoSlot;
+    slot.refs = 0;
+    slot.fork_height = 0;
+    slot.flags = 0;
+    slot.key = H256{};
+    slot.word = H256{};
+  }
+  return first;
+}
+
 void NodeTable::add_leaf_flags(std::uint32_t s, std::uint8_t bits) {
   NodeSlot& slot = slots_[s];
   internal_check(!(slot.flags & kPairEntry), "a leaf word is never a Pair word");
