@@ -188,6 +188,27 @@ TEST(TreeAllocationFailure, BatchesLeaveTheTreeAsItWas) {
   EXPECT_TRUE(snapshot(tree) == snapshot(twin));
 }
 
+// A failed bulk build frees everything it built and every value it took.
+TEST(TreeAllocationFailure, BulkBuildLeavesNothingBehind) {
+  std::mt19937_64 rng(15);
+  const std::vector<H256> keys = testing::mixed_keys(rng, kKeys);
+  std::vector<std::pair<H256, Note>> pairs;
+  for (std::size_t i = 0; i < keys.size(); ++i) pairs.emplace_back(keys[i], Note(text_of(i, 1)));
+  pairs.emplace_back(keys[0], Note());  // a deletion among them
+  const std::ptrdiff_t holding = Note::holding;
+  std::size_t leaked = 0;
+  const std::size_t failures = for_each_allocation_failure(
+      [&] { blocks_left_by_failure(leaked, [&] { (void)NoteTree::from_pairs(pairs); }); },
+      [&] {
+        EXPECT_EQ(leaked, 0u);
+        EXPECT_EQ(Note::holding, holding);
+      });
+  EXPECT_GT(failures, kKeys);  // every value copy allocates
+  NoteTree twin;
+  for (const auto& [key, note] : pairs) ASSERT_TRUE(twin.update(key, note));
+  EXPECT_TRUE(snapshot(NoteTree::from_pairs(pairs)) == snapshot(twin));
+}
+
 // Proofs only read; a failed one leaves the tree as it was, and the proof
 // that completes is the one built without pressure.
 TEST(TreeAllocationFailure, ProofsLeaveTheTreeAsItWas) {
