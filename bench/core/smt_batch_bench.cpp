@@ -4,7 +4,8 @@
 // reports it against its hash bound: one leaf hash per leaf plus one merge
 // per fork (n − 1 forks for n distinct keys), times one 64-byte Keccak call
 // measured in the same run. The value word is the value itself, so no
-// value hash enters the bound.
+// value hash enters the bound. Each iteration also builds the same tree
+// one write at a time (singles_ns, singles_over_build).
 //
 // Tree/batch_write writes 10^4 random present keys of a 10^6-leaf tree as
 // one batch, and in the same iteration another 10^4 one by one; it reports
@@ -72,16 +73,20 @@ const Pairs& random_pairs(std::size_t size) {
 void BM_BulkBuild(benchmark::State& state) {
   const Pairs& pairs = random_pairs(std::size_t(state.range(0)));
   const double calls = 2.0 * double(pairs.size()) - 1;
-  double build_total = 0, keccak_total = 0;
+  double build_total = 0, singles_total = 0, keccak_total = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Pairs input = pairs;
     state.ResumeTiming();
-    const double start = cpu_ns();
+    double start = cpu_ns();
     Tree tree = Tree::from_pairs(std::move(input));
     build_total += cpu_ns() - start;
     benchmark::DoNotOptimize(tree.root());
     state.PauseTiming();
+    tree = Tree();
+    start = cpu_ns();
+    for (const auto& [key, value] : pairs) benchmark::DoNotOptimize(tree.update(key, value));
+    singles_total += cpu_ns() - start;
     tree = Tree();
     keccak_total += keccak_loop_ns(std::size_t(calls));
     state.ResumeTiming();
@@ -93,6 +98,8 @@ void BM_BulkBuild(benchmark::State& state) {
   state.counters["bound_ns"] = bound;
   state.counters["update_ns"] = build_total / builds;
   state.counters["ratio"] = build_total / builds / bound;
+  state.counters["singles_ns"] = singles_total / builds;
+  state.counters["singles_over_build"] = singles_total / build_total;
 }
 BENCHMARK(BM_BulkBuild)
     ->Name("Tree/bulk_build")

@@ -116,7 +116,6 @@ BatchPlan::Outcome BatchPlan::join(std::uint8_t height, const Outcome& left, con
 
 BatchPlan::Outcome BatchPlan::kept(std::uint32_t slot) {
   if (slot == kNoSlot) return Outcome{H256{}, Child{0, Made::kNothing}, kNoWrite};
-  kept_.push_back(slot);
   return Outcome{(*table_)[slot].word, Child{slot, Made::kKept}, kNoWrite};
 }
 
@@ -154,11 +153,8 @@ void BatchPlan::reserve(NodeTable& table) const {
 BatchPlan::Root BatchPlan::commit(NodeTable& table, std::span<const std::uint32_t> value_indices) {
   internal_check(&table == table_ && value_indices.size() == writes_.size(),
                  "commit follows plan on the same table");
-  // Kept subtrees are pinned while the Pairs that named them are cleared,
-  // so that none is freed before a new Pair names it. A cleared Pair whose
-  // parent is rebuilt in place stays until that parent lets it go.
-  for (const std::uint32_t s : kept_) ++table[s].refs;
-  for (const std::uint32_t s : cleared_) table.clear_pair(s);
+  // The Pairs that go are cleared last, once the new forks name the kept
+  // subtrees below them, so that no kept subtree is freed on the way.
   for (const std::uint32_t s : removed_) {
     table.remove_leaf_flags(s, kLeafEntry | kSingleEntry);
     table.release(s);
@@ -192,10 +188,7 @@ BatchPlan::Root BatchPlan::commit(NodeTable& table, std::span<const std::uint32_
     const H256& key = writes_[fork.latest].key;
     table.set_pair(fork.slot, fork.height, key, slot_of(fork.left), slot_of(fork.right));
   }
-  for (const std::uint32_t s : kept_) {
-    --table[s].refs;
-    table.release(s);
-  }
+  for (const std::uint32_t s : cleared_) table.clear_pair(s);
   return Root{root_.word, slot_of(root_.child)};
 }
 

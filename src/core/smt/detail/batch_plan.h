@@ -117,7 +117,6 @@ class BatchPlan {
   Outcome root_{};
   std::size_t new_leaves_ = 0;
   std::vector<Fork> forks_;                // children before parents
-  std::vector<std::uint32_t> kept_;        // slots of kept subtrees
   std::vector<std::uint32_t> cleared_;     // slots of Pairs the batch takes out
   std::vector<std::uint32_t> removed_;     // slots of leaves the batch replaces or deletes
   std::vector<std::uint32_t> dropped_;     // value indices to drop after commit
