@@ -162,7 +162,17 @@ TEST(TreeBatch, OrderOfWritesDecidesLikeSingleWrites) {
       {"a single leaf replaced", {{a, {1}}}, {{a, {2}}}},
       {"a single leaf joined", {{a, {1}}}, {{a0, {2}}}},
   };
-  for (const Case& c : cases) {
+  // A chain with a fork at every height: key i has bit i alone set.
+  Writes chain_before, chain_batch;
+  for (int bit = 0; bit < 256; ++bit) {
+    Writes& into = bit % 2 == 0 ? chain_before : chain_batch;
+    into.emplace_back(word_with_bits({bit}), TestValue{std::uint64_t(bit) + 1});
+  }
+  chain_batch.emplace_back(word_with_bits({0}), TestValue{0});
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({"a fork at every height", chain_before, chain_batch});
+  all.push_back({"a chain built at once", {}, chain_batch});
+  for (const Case& c : all) {
     SCOPED_TRACE(c.name);
     Tree single;
     write_one_by_one(single, c.before);
