@@ -5,7 +5,10 @@
 // whose leaves are hash_leaf(key, value word) and whose inner nodes merge
 // their children (smt/hashing.h). Only the forks are stored (smt/node.h), in
 // a ConcurrentStore. A read or write visits at most one branch per fork on
-// the key's path and hashes at most once per fork.
+// the key's path and hashes at most once per fork. A batch of writes
+// (apply_batch, from_pairs) ends where the same writes one by one end, but
+// hashes each fork it reaches once for the whole batch
+// (smt/detail/batch_plan.h, smt/detail/bulk_build.h).
 //
 // Writes to one tree must not run concurrently: a write is several store
 // operations in a row with no lock around the whole. Reads may overlap.
