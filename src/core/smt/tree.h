@@ -137,7 +137,7 @@ class SparseMerkleTree {
     const std::vector<detail::BatchWrite> order = ordered_batch(pairs);
     const TreeResult<std::vector<std::uint32_t>> placed = tree.place_batch_values(pairs, order);
     internal_check(placed.has_value(), "a new store has no poisoned lock");
-    const TreeResult<detail::BuiltRoot> built = tree.store_.write_nodes(
+    const TreeResult<detail::BatchRoot> built = tree.store_.write_nodes(
         [&](detail::NodeTable& table) { return detail::build_new_table(table, order, *placed); });
     internal_check(built.has_value(), "a new store has no poisoned lock");
     tree.root_ = built->word;
@@ -168,7 +168,7 @@ class SparseMerkleTree {
           TreeResult<void> planned = plan.plan(table, root_, root_slot_, order);
           if (!planned) return std::unexpected(std::move(planned.error()));
           plan.reserve(table);
-          const detail::BatchPlan::Root root = plan.commit(table, *placed);
+          const detail::BatchRoot root = plan.commit(table, *placed);
           const TreeResult<void> dropped = store_.drop_values(plan.dropped_values());
           internal_check(dropped.has_value(), "the leaves lock took the new values just before");
           return Root{root.word, root.slot};

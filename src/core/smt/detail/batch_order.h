@@ -24,6 +24,12 @@ struct BatchWrite {
   std::uint32_t seq;  // index, in the caller's batch, of the write
 };
 
+// BatchRoot: the root a batch leaves, with its slot.
+struct BatchRoot {
+  H256 word;
+  std::uint32_t slot;  // kNoSlot for the zero root
+};
+
 // tree_order_less orders keys as the tree lays them out from left to right:
 // by bit 255 first (the top bit of byte 31) down to bit 0, which is the
 // order of the keys read as 256-bit little-endian numbers.

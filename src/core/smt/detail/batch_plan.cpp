@@ -150,7 +150,7 @@ void BatchPlan::reserve(NodeTable& table) const {
   table.reserve(new_leaves_ + new_forks, new_leaves_);
 }
 
-BatchPlan::Root BatchPlan::commit(NodeTable& table, std::span<const std::uint32_t> value_indices) {
+BatchRoot BatchPlan::commit(NodeTable& table, std::span<const std::uint32_t> value_indices) {
   internal_check(&table == table_ && value_indices.size() == writes_.size(),
                  "commit follows plan on the same table");
   // The Pairs that go are cleared last, once the new forks name the kept
@@ -189,7 +189,7 @@ BatchPlan::Root BatchPlan::commit(NodeTable& table, std::span<const std::uint32_
     table.set_pair(fork.slot, fork.height, key, slot_of(fork.left), slot_of(fork.right));
   }
   for (const std::uint32_t s : cleared_) table.clear_pair(s);
-  return Root{root_.word, slot_of(root_.child)};
+  return BatchRoot{root_.word, slot_of(root_.child)};
 }
 
 }  // namespace zol::smt::detail

@@ -36,11 +36,6 @@ namespace zol::smt::detail {
 
 class BatchPlan {
  public:
-  struct Root {
-    H256 word;
-    std::uint32_t slot;  // kNoSlot for the zero root
-  };
-
   // plan works out the tree that `writes` make of the tree under `root`
   // (`root_slot` is a hint, see NodeTable::locate). `writes` come from
   // order_batch (tree order, distinct keys, leaf words) and must outlive
@@ -63,7 +58,7 @@ class BatchPlan {
   // `value_indices[i]` is the value index of writes[i]'s new leaf (unused
   // for a deletion). Requires a successful plan and reserve on the same,
   // unchanged table; allocates nothing.
-  Root commit(NodeTable& table, std::span<const std::uint32_t> value_indices);
+  BatchRoot commit(NodeTable& table, std::span<const std::uint32_t> value_indices);
 
  private:
   static constexpr std::uint32_t kNoWrite = 0xffff'ffffu;

@@ -80,21 +80,21 @@ class Builder {
 
 }  // namespace
 
-BuiltRoot build_new_table(NodeTable& table, std::span<const BatchWrite> writes,
+BatchRoot build_new_table(NodeTable& table, std::span<const BatchWrite> writes,
                           std::span<const std::uint32_t> value_indices) {
   internal_check(table.slot_end() == 0, "a bulk build fills a new table");
   internal_check(value_indices.size() == writes.size(), "one value index per write");
-  if (writes.empty()) return BuiltRoot{H256{}, kNoSlot};
+  if (writes.empty()) return BatchRoot{H256{}, kNoSlot};
   std::vector<std::uint32_t> leaves_before(writes.size() + 1, 0);
   for (std::size_t i = 0; i < writes.size(); ++i)
     leaves_before[i + 1] = leaves_before[i] + (writes[i].word.is_zero() ? 0 : 1);
   const std::uint32_t leaves = leaves_before.back();
-  if (leaves == 0) return BuiltRoot{H256{}, kNoSlot};
+  if (leaves == 0) return BatchRoot{H256{}, kNoSlot};
   table.reserve(2 * std::size_t(leaves) - 1, leaves);
   const std::uint32_t first = table.append_bare_slots(2 * std::size_t(leaves) - 1);
   Builder builder(table, writes, value_indices, std::move(leaves_before));
   const Builder::Built root = builder.build(0, writes.size(), first);
-  return BuiltRoot{root.word, root.slot};
+  return BatchRoot{root.word, root.slot};
 }
 
 }  // namespace zol::smt::detail

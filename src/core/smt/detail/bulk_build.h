@@ -19,11 +19,6 @@
 
 namespace zol::smt::detail {
 
-struct BuiltRoot {
-  H256 word;
-  std::uint32_t slot;  // kNoSlot for the zero root
-};
-
 // build_new_table fills `table`, which must have no slots, with the tree of
 // `writes` (from order_batch; deletions are left out) and returns its root.
 // `value_indices[i]` is the value index of writes[i] (unused for a
@@ -31,7 +26,7 @@ struct BuiltRoot {
 // writing the batch one by one into an empty tree leaves it. Throws
 // std::bad_alloc when memory runs out (the table may then hold part of the
 // tree).
-BuiltRoot build_new_table(NodeTable& table, std::span<const BatchWrite> writes,
+BatchRoot build_new_table(NodeTable& table, std::span<const BatchWrite> writes,
                           std::span<const std::uint32_t> value_indices);
 
 }  // namespace zol::smt::detail
