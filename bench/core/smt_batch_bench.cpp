@@ -65,7 +65,8 @@ const Pairs& random_pairs(std::size_t size) {
     pairs = std::make_unique<Pairs>();
     std::mt19937_64 rng(size + 1);
     pairs->reserve(size);
-    for (std::size_t i = 0; i < size; ++i) pairs->emplace_back(random_word(rng), BenchValue{counter_word(i)});
+    for (std::size_t i = 0; i < size; ++i)
+      pairs->emplace_back(random_word(rng), BenchValue{counter_word(i)});
   }
   return *pairs;
 }
@@ -129,7 +130,8 @@ void BM_BatchWrite(benchmark::State& state) {
       batch.emplace_back(keys.back(), BenchValue{counter_word(counter++)});
     }
     for (std::size_t i = 0; i < batch_size; ++i)
-      singles.emplace_back(pairs[pick(next++, kTreeSize)].first, BenchValue{counter_word(counter++)});
+      singles.emplace_back(pairs[pick(next++, kTreeSize)].first,
+                           BenchValue{counter_word(counter++)});
     // Distinct present keys: a leaf hash each, a merge at each of the
     // keys' own meeting forks (one fewer than the keys) and one per sibling.
     const double calls =

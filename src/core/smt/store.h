@@ -88,7 +88,8 @@ class ValueArena {
   // changes nothing observable.
   void reserve(std::size_t count) {
     values_.reserve(count);
-    if (free_.capacity() <= values_.size() + count) free_.reserve(2 * (values_.size() + count) + 16);
+    const std::size_t total = values_.size() + count;
+    if (free_.capacity() <= total) free_.reserve(2 * total + 16);
   }
   // erase resets entry `i`, which must hold a value, and frees its index.
   void erase(std::uint32_t i) {
@@ -231,7 +232,9 @@ class ConcurrentStore {
                                                                     ValueAt&& value_at) {
     return leaves_.write([&](detail::ValueArena<V>& values) {
       std::vector<std::uint32_t> indices(count, detail::kNoSlot);
-      values.reserve(count);
+      std::size_t present = 0;
+      for (std::size_t i = 0; i < count; ++i) present += value_at(i) != nullptr;
+      values.reserve(present);
       for (std::size_t i = 0; i < count; ++i)
         if (V* value = value_at(i)) indices[i] = values.emplace(std::move(*value));
       return indices;

@@ -395,12 +395,15 @@ class SparseMerkleTree {
 
   // ordered_batch returns the keys of `writes` in tree order, each once,
   // with the leaf word and position of its last write (detail::order_batch).
-  static std::vector<detail::BatchWrite> ordered_batch(const std::vector<std::pair<H256, V>>& writes) {
+  static std::vector<detail::BatchWrite> ordered_batch(
+      const std::vector<std::pair<H256, V>>& writes) {
     internal_check(writes.size() < detail::kNoSlot, "a batch holds fewer than 2^32 - 1 writes");
     std::vector<detail::BatchWrite> order;
     order.reserve(writes.size());
-    for (std::size_t i = 0; i < writes.size(); ++i)
-      order.push_back(detail::BatchWrite{writes[i].first, value_word(writes[i].second), std::uint32_t(i)});
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+      const auto& [key, value] = writes[i];
+      order.push_back(detail::BatchWrite{key, value_word(value), std::uint32_t(i)});
+    }
     detail::order_batch(order);
     return order;
   }
@@ -410,15 +413,16 @@ class SparseMerkleTree {
   // `order` (kNoSlot for a deletion). The values are taken in batch order,
   // so that the batch is read front to back once. Errors: the leaves map's
   // Store error. Throws std::bad_alloc before any value moves.
-  TreeResult<std::vector<std::uint32_t>> place_batch_values(std::vector<std::pair<H256, V>>& writes,
-                                                            std::span<const detail::BatchWrite> order) {
+  TreeResult<std::vector<std::uint32_t>> place_batch_values(
+      std::vector<std::pair<H256, V>>& writes, std::span<const detail::BatchWrite> order) {
     std::vector<std::uint32_t> indices(order.size(), detail::kNoSlot);
     std::vector<std::uint32_t> position(writes.size(), detail::kNoSlot);  // in `order`, by write
     for (std::size_t w = 0; w < order.size(); ++w)
       if (!order[w].word.is_zero()) position[order[w].seq] = std::uint32_t(w);
-    TreeResult<std::vector<std::uint32_t>> by_write = store_.place_values(
-        writes.size(),
-        [&](std::size_t i) -> V* { return position[i] == detail::kNoSlot ? nullptr : &writes[i].second; });
+    TreeResult<std::vector<std::uint32_t>> by_write =
+        store_.place_values(writes.size(), [&](std::size_t i) -> V* {
+          return position[i] == detail::kNoSlot ? nullptr : &writes[i].second;
+        });
     if (!by_write) return std::unexpected(std::move(by_write.error()));
     for (std::size_t w = 0; w < order.size(); ++w) indices[w] = (*by_write)[order[w].seq];
     return indices;

@@ -57,7 +57,8 @@ std::size_t live_slots(const Tree& tree) {
   return StoreTestAccess<TestValue>::branches(tree.store())
       .read([](const detail::NodeTable& table) {
         std::size_t live = 0;
-        for (std::uint32_t s = 0; s < table.slot_end(); ++s) live += !(table[s].flags & detail::kFreeSlot);
+        for (std::uint32_t s = 0; s < table.slot_end(); ++s)
+          live += !(table[s].flags & detail::kFreeSlot);
         return live;
       })
       .value();
@@ -73,7 +74,8 @@ void expect_same_trees(const Tree& batched, const Tree& single, const Writes& wr
   for (const auto& [word, branch] : entries.branches) words.insert(word);
   for (const auto& [word, leaf] : entries.leaves) words.insert(word);
   EXPECT_EQ(live_slots(batched), words.size());
-  for (const auto& [key, value] : writes) EXPECT_EQ(batched.get(key).value().n, single.get(key).value().n);
+  for (const auto& [key, value] : writes)
+    EXPECT_EQ(batched.get(key).value().n, single.get(key).value().n);
   expect_store_invariants(batched);
 }
 
@@ -116,7 +118,8 @@ TEST(TreeBatch, MatchesOneByOneWritesOnRandomTrees) {
       SCOPED_TRACE(round);
       const std::vector<H256> pool = mixed_keys(rng, 2 * c.present + c.writes / 2 + 2);
       Writes before;
-      for (std::size_t i = 0; i < c.present; ++i) before.emplace_back(pool[i], TestValue{rng() % c.values + 1});
+      for (std::size_t i = 0; i < c.present; ++i)
+        before.emplace_back(pool[i], TestValue{rng() % c.values + 1});
       const Writes batch = random_batch(rng, pool, c);
 
       Tree single;

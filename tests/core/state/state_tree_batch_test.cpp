@@ -51,7 +51,8 @@ struct Entries {
 
 Entries entries_of(const StateTree& tree) {
   Entries out{tree.root(), {}, {}};
-  for (const auto& [word, branch] : tree.store().branch_entries().value()) out.branches.emplace(word, branch);
+  for (const auto& [word, branch] : tree.store().branch_entries().value())
+    out.branches.emplace(word, branch);
   for (const auto& [word, leaf] : tree.store().leaf_entries().value())
     out.leaves.emplace(word, std::pair(leaf.key, leaf.value));
   return out;
