@@ -229,6 +229,36 @@ def tree_seeds():
                         [("write", 0, 1), ("write", 1, 2), ("write", 2, 3), ("corrupt", 1, kind)])
 
 
+def tree_batch_seed(keys, before, batch):
+    """keys as for tree_seed; before, batch: lists of (key index, value 0..3)."""
+    p = Provider().integral(len(keys), 1, 16)
+    modes = {"word": 0, "flip": 1, "low": 2, "high": 3}
+    for mode, arg in keys:
+        p.integral(modes[mode], 0, 3)
+        if mode == "word":
+            p.data(arg)
+        else:
+            p.integral(arg, 0, 255)
+    last = len(keys) - 1
+    for writes, most in ((before, 24), (batch, 48)):
+        p.integral(len(writes), 0, most)
+        for index, value in writes:
+            p.integral(index, 0, last).integral(value, 0, 3)
+    return p.integral(0, 0, 1).build()  # the store stays sound
+
+
+def tree_batch_seeds():
+    word = hashlib.sha256(b"tree batch").digest()
+    keys = [("word", word), ("flip", 0), ("flip", 200), ("low", 7), ("high", 3)]
+    # Overwrites, a delete, a new key, a repeated key and a delete of an absent one.
+    yield tree_batch_seed(keys, [(0, 1), (1, 2), (2, 3)],
+                          [(0, 2), (1, 0), (3, 1), (3, 2), (4, 0)])
+    # Into an empty tree, the last write of a key deleting it.
+    yield tree_batch_seed(keys, [], [(0, 1), (1, 1), (2, 1), (0, 0)])
+    # Everything deleted at once.
+    yield tree_batch_seed(keys, [(0, 1), (1, 2)], [(1, 0), (0, 0), (2, 0)])
+
+
 def proof_verify_seed_arbitrary(leaves, program):
     """leaves: (key, value word) pairs of 32 bytes each; program: bytes."""
     p = Provider().integral(1, 0, 255).integral(len(leaves), 0, 16)
@@ -337,8 +367,8 @@ def request_json_seeds():
 SEEDS = {
     "decimal": decimal_seeds, "hex": hex_seeds, "symbols": symbol_seeds, "keys": key_seeds,
     "deployment": deployment_seeds, "keccak": keccak_seeds, "siphash": siphash_seeds,
-    "tree": tree_seeds, "proof_verify": proof_verify_seeds, "session_key": session_key_seeds,
-    "request_json": request_json_seeds,
+    "tree": tree_seeds, "tree_batch": tree_batch_seeds, "proof_verify": proof_verify_seeds,
+    "session_key": session_key_seeds, "request_json": request_json_seeds,
 }
 
 

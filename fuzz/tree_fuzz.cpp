@@ -34,6 +34,7 @@
 #include "base/h256.h"
 #include "base/keccak.h"
 #include "fuzz_check.h"
+#include "tree_keys.h"
 #include "tree_reference.h"
 #include "smt/compile.h"
 #include "smt/proof_record.h"
@@ -42,6 +43,8 @@
 
 namespace {
 
+using fuzz_tree_keys::make_keys;
+using fuzz_tree_keys::word_from;
 using fuzz_tree_reference::bit;
 using fuzz_tree_reference::leaf_word;
 using fuzz_tree_reference::merge_words;
@@ -134,39 +137,6 @@ using Model = std::map<H256, H256>;  // key -> non-zero value word
   }
   if (stack.size() != 1 || next != leaves.size()) return std::nullopt;
   return stack[0].node;
-}
-
-H256 word_from(FuzzedDataProvider& input) {
-  H256 w;
-  const auto bytes = input.ConsumeBytes<std::uint8_t>(32);
-  std::copy(bytes.begin(), bytes.end(), w.bytes.begin());
-  return w;
-}
-
-std::vector<H256> make_keys(FuzzedDataProvider& input) {
-  const auto count = input.ConsumeIntegralInRange<std::size_t>(1, 16);
-  std::vector<H256> keys;
-  while (keys.size() < count && input.remaining_bytes() > 0) {
-    H256 key = keys.empty() ? H256{} : keys.back();
-    switch (input.ConsumeIntegralInRange<int>(0, 3)) {
-      case 0:  // any word
-        key = word_from(input);
-        break;
-      case 1: {  // one bit away from the previous key: a fork at that height
-        const auto b = input.ConsumeIntegral<std::uint8_t>();
-        key.bytes[b / 8] ^= std::uint8_t(1u << (b % 8));
-        break;
-      }
-      case 2:  // the previous key with a different low byte
-        key.bytes[0] = input.ConsumeIntegral<std::uint8_t>();
-        break;
-      default:  // the previous key with a different high byte
-        key.bytes[31] = input.ConsumeIntegral<std::uint8_t>();
-        break;
-    }
-    keys.push_back(key);
-  }
-  return keys;
 }
 
 void check_against_model(const Tree& tree, const Model& model, const std::vector<H256>& keys) {

@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,14 @@ class ValueArena {
     values_[i] = std::move(value);
     free_.pop_back();
     return i;
+  }
+  // reserve makes room for `count` more values, so that the next `count`
+  // calls of emplace allocate nothing. Throws std::bad_alloc and then
+  // changes nothing observable.
+  void reserve(std::size_t count) {
+    values_.reserve(count);
+    const std::size_t total = values_.size() + count;
+    if (free_.capacity() <= total) free_.reserve(2 * total + 16);
   }
   // erase resets entry `i`, which must hold a value, and frees its index.
   void erase(std::uint32_t i) {
@@ -214,6 +223,29 @@ class ConcurrentStore {
   }
   [[nodiscard]] TreeResult<void> drop_value(std::uint32_t i) {
     return leaves_.write([&](detail::ValueArena<V>& values) { values.erase(i); });
+  }
+  // place_values moves the values `value_at(i)` (a `V*`, or null for none)
+  // for i in [0, count) into the value arena, after making room for all of
+  // them, and returns their indices (kNoSlot where there was none).
+  template <class ValueAt>
+  [[nodiscard]] TreeResult<std::vector<std::uint32_t>> place_values(std::size_t count,
+                                                                    ValueAt&& value_at) {
+    return leaves_.write([&](detail::ValueArena<V>& values) {
+      std::vector<std::uint32_t> indices(count, detail::kNoSlot);
+      std::size_t present = 0;
+      for (std::size_t i = 0; i < count; ++i) present += value_at(i) != nullptr;
+      values.reserve(present);
+      for (std::size_t i = 0; i < count; ++i)
+        if (V* value = value_at(i)) indices[i] = values.emplace(std::move(*value));
+      return indices;
+    });
+  }
+  // drop_values frees every index of `indices` but kNoSlot.
+  [[nodiscard]] TreeResult<void> drop_values(std::span<const std::uint32_t> indices) {
+    return leaves_.write([&](detail::ValueArena<V>& values) {
+      for (const std::uint32_t i : indices)
+        if (i != detail::kNoSlot) values.erase(i);
+    });
   }
   // values_usable fails with the Store error when the leaves lock is poisoned.
   [[nodiscard]] TreeResult<void> values_usable() const {

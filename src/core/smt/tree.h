@@ -5,7 +5,10 @@
 // whose leaves are hash_leaf(key, value word) and whose inner nodes merge
 // their children (smt/hashing.h). Only the forks are stored (smt/node.h), in
 // a ConcurrentStore. A read or write visits at most one branch per fork on
-// the key's path and hashes at most once per fork.
+// the key's path and hashes at most once per fork. A batch of writes
+// (apply_batch, from_pairs) ends where the same writes one by one end, but
+// hashes each fork it reaches once for the whole batch
+// (smt/detail/batch_plan.h, smt/detail/bulk_build.h).
 //
 // Writes to one tree must not run concurrently: a write is several store
 // operations in a row with no lock around the whole. Reads may overlap.
@@ -22,6 +25,9 @@
 
 #include "base/h256.h"
 #include "base/internal_error.h"
+#include "smt/detail/batch_order.h"
+#include "smt/detail/batch_plan.h"
+#include "smt/detail/bulk_build.h"
 #include "smt/hashing.h"
 #include "smt/node.h"
 #include "smt/proof_record.h"
@@ -105,6 +111,68 @@ class SparseMerkleTree {
       try {
         return store_.write_nodes(
             [&](detail::NodeTable& table) { return write_path(table, key, leaf_word, value_index); });
+      } catch (...) {
+        drop_placed();
+        throw;
+      }
+    }();
+    if (!written || !*written) {
+      drop_placed();
+      return std::unexpected(!written ? std::move(written.error()) : std::move(written->error()));
+    }
+    root_ = (*written)->word;
+    root_slot_ = (*written)->slot;
+    return root_;
+  }
+
+  // from_pairs returns a new tree holding `pairs`: the tree that writing
+  // them one by one, in order, into a new tree makes (a later pair for a key
+  // replaces an earlier one, the empty value deletes), with the same store
+  // entries. Each leaf and fork is hashed once, and the node table is filled
+  // directly. Throws std::bad_alloc when memory runs out, having freed what
+  // it built.
+  static SparseMerkleTree from_pairs(std::vector<std::pair<H256, V>> pairs) {
+    SparseMerkleTree tree;
+    if (pairs.empty()) return tree;
+    const std::vector<detail::BatchWrite> order = ordered_batch(pairs);
+    const TreeResult<std::vector<std::uint32_t>> placed = tree.place_batch_values(pairs, order);
+    internal_check(placed.has_value(), "a new store has no poisoned lock");
+    const TreeResult<detail::BatchRoot> built = tree.store_.write_nodes(
+        [&](detail::NodeTable& table) { return detail::build_new_table(table, order, *placed); });
+    internal_check(built.has_value(), "a new store has no poisoned lock");
+    tree.root_ = built->word;
+    tree.root_slot_ = built->slot;
+    return tree;
+  }
+
+  // apply_batch writes `writes` as update would one by one, in order, and
+  // returns the new root; the root and the store entries are those the
+  // single writes would leave. Each fork the batch reaches is hashed once.
+  // Errors: as update (the first missing entry the batch's walk meets); on
+  // error the tree is unchanged. All or nothing: everything is worked out
+  // and room made before the first change, so std::bad_alloc (thrown) also
+  // leaves the tree unchanged and usable. The values are moved out of
+  // `writes`.
+  [[nodiscard]] TreeResult<H256> apply_batch(std::vector<std::pair<H256, V>> writes) {
+    if (writes.empty()) return root_;
+    const std::vector<detail::BatchWrite> order = ordered_batch(writes);
+    // The values go into the leaves map first, under its own lock, as in
+    // update; they are dropped again if the batch fails.
+    TreeResult<std::vector<std::uint32_t>> placed = place_batch_values(writes, order);
+    if (!placed) return std::unexpected(std::move(placed.error()));
+    const auto drop_placed = [&] { (void)store_.drop_values(*placed); };
+    detail::BatchPlan plan;
+    TreeResult<TreeResult<Root>> written = [&] {
+      try {
+        return store_.write_nodes([&](detail::NodeTable& table) -> TreeResult<Root> {
+          TreeResult<void> planned = plan.plan(table, root_, root_slot_, order);
+          if (!planned) return std::unexpected(std::move(planned.error()));
+          plan.reserve(table);
+          const detail::BatchRoot root = plan.commit(table, *placed);
+          const TreeResult<void> dropped = store_.drop_values(plan.dropped_values());
+          internal_check(dropped.has_value(), "the leaves lock took the new values just before");
+          return Root{root.word, root.slot};
+        });
       } catch (...) {
         drop_placed();
         throw;
@@ -323,6 +391,41 @@ class SparseMerkleTree {
     for (const std::uint32_t v : {old_value, stale_value})
       if (v != detail::kNoSlot) drop_value_unchecked(v);
     return Root{node, child};
+  }
+
+  // ordered_batch returns the keys of `writes` in tree order, each once,
+  // with the leaf word and position of its last write (detail::order_batch).
+  static std::vector<detail::BatchWrite> ordered_batch(
+      const std::vector<std::pair<H256, V>>& writes) {
+    internal_check(writes.size() < detail::kNoSlot, "a batch holds fewer than 2^32 - 1 writes");
+    std::vector<detail::BatchWrite> order;
+    order.reserve(writes.size());
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+      const auto& [key, value] = writes[i];
+      order.push_back(detail::BatchWrite{key, value_word(value), std::uint32_t(i)});
+    }
+    detail::order_batch(order);
+    return order;
+  }
+
+  // place_batch_values moves the value of each write of `order` that is not
+  // a deletion into the store and returns the value indices by position in
+  // `order` (kNoSlot for a deletion). The values are taken in batch order,
+  // so that the batch is read front to back once. Errors: the leaves map's
+  // Store error. Throws std::bad_alloc before any value moves.
+  TreeResult<std::vector<std::uint32_t>> place_batch_values(
+      std::vector<std::pair<H256, V>>& writes, std::span<const detail::BatchWrite> order) {
+    std::vector<std::uint32_t> indices(order.size(), detail::kNoSlot);
+    std::vector<std::uint32_t> position(writes.size(), detail::kNoSlot);  // in `order`, by write
+    for (std::size_t w = 0; w < order.size(); ++w)
+      if (!order[w].word.is_zero()) position[order[w].seq] = std::uint32_t(w);
+    TreeResult<std::vector<std::uint32_t>> by_write =
+        store_.place_values(writes.size(), [&](std::size_t i) -> V* {
+          return position[i] == detail::kNoSlot ? nullptr : &writes[i].second;
+        });
+    if (!by_write) return std::unexpected(std::move(by_write.error()));
+    for (std::size_t w = 0; w < order.size(); ++w) indices[w] = (*by_write)[order[w].seq];
+    return indices;
   }
 
   // rename_path gives the first `passed` Pairs of a write path their new

@@ -28,6 +28,38 @@ StateResult<H256> store_item_by_key(StateTree& tree, const H256& key,
   return write(tree, key, std::move(*item));
 }
 
+namespace {
+
+// checked_writes checks every pair as store_item_by_key does and returns
+// the tree's writes (nullopt becomes the Empty item, which deletes).
+Result<std::vector<std::pair<H256, items::Item>>> checked_writes(std::vector<KeyedItem> items) {
+  for (const auto& [key, item] : items) {
+    if (!item) continue;
+    if (Result<void> fits = check_item_fits_key(key, *item); !fits)
+      return std::unexpected(std::move(fits.error()));
+  }
+  std::vector<std::pair<H256, items::Item>> writes;
+  writes.reserve(items.size());
+  for (auto& [key, item] : items) writes.emplace_back(key, item ? std::move(*item) : items::Item{});
+  return writes;
+}
+
+}  // namespace
+
+Result<StateTree> from_leaves(std::vector<KeyedItem> leaves) {
+  Result<std::vector<std::pair<H256, items::Item>>> writes = checked_writes(std::move(leaves));
+  if (!writes) return std::unexpected(std::move(writes.error()));
+  return StateTree::from_pairs(std::move(*writes));
+}
+
+StateResult<H256> store_items(StateTree& tree, std::vector<KeyedItem> items) {
+  Result<std::vector<std::pair<H256, items::Item>>> writes = checked_writes(std::move(items));
+  if (!writes) return std::unexpected(std::move(writes.error()));
+  smt::TreeResult<H256> root = tree.apply_batch(std::move(*writes));
+  if (!root) return std::unexpected(TreeFailure{TreeStep::kUpdate, std::move(root.error())});
+  return *root;
+}
+
 namespace detail {
 
 void key_item_mismatch(const Error& decode_error) {

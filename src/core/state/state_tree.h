@@ -169,6 +169,26 @@ template <StateKey K>
 [[nodiscard]] StateResult<H256> store_item_by_key(StateTree& tree, const H256& key,
                                                   std::optional<items::Item> item);
 
+// KeyedItem: what one untyped write takes: the 32 bytes of a key and the
+// item to store under it, or nullopt to delete whatever is there.
+using KeyedItem = std::pair<H256, std::optional<items::Item>>;
+
+// from_leaves returns a new tree holding `leaves`: the tree, with the same
+// store entries, that store_item_by_key of each pair in order into an empty
+// tree makes (a later pair for a key wins; nullopt or an Empty item
+// deletes). Each fork is hashed once. Every pair is checked before anything
+// is built. Errors: `Other` "key and item discriminant mismatch" for the
+// first pair whose item's kind is not byte 0 of its key.
+[[nodiscard]] Result<StateTree> from_leaves(std::vector<KeyedItem> leaves);
+
+// store_items writes `items` as store_item_by_key of each pair in order
+// would, all at once, and returns the new root. Every pair is checked
+// before the tree changes. Errors, the tree then unchanged: `Other` "key
+// and item discriminant mismatch" for the first pair that fails the check;
+// TreeFailure kUpdate when the store fails (see SparseMerkleTree::
+// apply_batch). Throws std::bad_alloc with the tree unchanged.
+[[nodiscard]] StateResult<H256> store_items(StateTree& tree, std::vector<KeyedItem> items);
+
 namespace detail {
 
 // leaves_of returns (key word, record) for every leaf holding an R, copied

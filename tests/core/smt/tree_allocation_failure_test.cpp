@@ -161,6 +161,54 @@ TEST(TreeAllocationFailure, DeepCopyLeavesNothingBehind) {
   EXPECT_TRUE(snapshot(tree) == before);
 }
 
+// A batch (overwrites, inserts, deletes) is all or nothing under memory
+// pressure too, and leaves no value behind that no leaf names.
+TEST(TreeAllocationFailure, BatchesLeaveTheTreeAsItWas) {
+  std::mt19937_64 rng(14);
+  const std::vector<H256> keys = testing::mixed_keys(rng, 2 * kKeys);
+  NoteTree tree, twin;
+  for (std::size_t i = 0; i < kKeys; ++i) {
+    ASSERT_TRUE(tree.update(keys[i], Note(text_of(i, 1))));
+    ASSERT_TRUE(twin.update(keys[i], Note(text_of(i, 1))));
+  }
+  std::vector<std::pair<H256, Note>> batch;
+  for (std::size_t i = 0; i < keys.size(); i += 3) batch.emplace_back(keys[i], Note(text_of(i, 2)));
+  for (std::size_t i = 1; i < keys.size(); i += 5) batch.emplace_back(keys[i], Note());
+
+  const Snapshot before = snapshot(tree);
+  const std::ptrdiff_t holding = Note::holding;
+  const std::size_t failures = for_each_allocation_failure(
+      [&] { (void)tree.apply_batch(batch).value(); },
+      [&] {
+        EXPECT_TRUE(snapshot(tree) == before);
+        EXPECT_EQ(Note::holding, holding);
+      });
+  EXPECT_GT(failures, 0u);
+  for (const auto& [key, note] : batch) ASSERT_TRUE(twin.update(key, note));
+  EXPECT_TRUE(snapshot(tree) == snapshot(twin));
+}
+
+// A failed bulk build frees everything it built and every value it took.
+TEST(TreeAllocationFailure, BulkBuildLeavesNothingBehind) {
+  std::mt19937_64 rng(15);
+  const std::vector<H256> keys = testing::mixed_keys(rng, kKeys);
+  std::vector<std::pair<H256, Note>> pairs;
+  for (std::size_t i = 0; i < keys.size(); ++i) pairs.emplace_back(keys[i], Note(text_of(i, 1)));
+  pairs.emplace_back(keys[0], Note());  // a deletion among them
+  const std::ptrdiff_t holding = Note::holding;
+  std::size_t leaked = 0;
+  const std::size_t failures = for_each_allocation_failure(
+      [&] { blocks_left_by_failure(leaked, [&] { (void)NoteTree::from_pairs(pairs); }); },
+      [&] {
+        EXPECT_EQ(leaked, 0u);
+        EXPECT_EQ(Note::holding, holding);
+      });
+  EXPECT_GT(failures, kKeys);  // every value copy allocates
+  NoteTree twin;
+  for (const auto& [key, note] : pairs) ASSERT_TRUE(twin.update(key, note));
+  EXPECT_TRUE(snapshot(NoteTree::from_pairs(pairs)) == snapshot(twin));
+}
+
 // Proofs only read; a failed one leaves the tree as it was, and the proof
 // that completes is the one built without pressure.
 TEST(TreeAllocationFailure, ProofsLeaveTheTreeAsItWas) {

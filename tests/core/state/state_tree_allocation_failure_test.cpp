@@ -124,6 +124,43 @@ TEST(StateTreeAllocationFailure, WritesOverwritesAndDeletesLeaveTheTreeAsItWas) 
   EXPECT_TRUE(tree.root().is_zero());
 }
 
+// keyed_items returns every item of `version` (0: deletes) as untyped pairs.
+std::vector<KeyedItem> keyed_items(int version) {
+  std::vector<KeyedItem> out;
+  for (std::size_t n = 0; n < kPerKind; ++n) {
+    const auto item = [&](auto record) {
+      return version ? std::optional(items::as_item(std::move(record))) : std::nullopt;
+    };
+    out.emplace_back(specs::encode_key(specs_key(n)), item(specs_item(n, version)));
+    out.emplace_back(keys::encode_key(keys::EpochMetadataKey{n}), item(epoch_item(n, version)));
+    out.emplace_back(keys::encode_key(trader_key(std::uint8_t(n + 1))),
+                     item(trader_item(n, version)));
+  }
+  return out;
+}
+
+// A batch and a bulk build are all or nothing under memory pressure too.
+TEST(StateTreeAllocationFailure, BatchesAndBulkBuildsLeaveNothingBehind) {
+  StateTree tree, twin;
+  for (const int version : {1, 2, 0}) {
+    SCOPED_TRACE(version);
+    EXPECT_GT(under_pressure(tree, twin,
+                             [&](StateTree& t) { return store_items(t, keyed_items(version)); }),
+              0u);
+    EXPECT_TRUE(snapshot(tree) == snapshot(twin));
+  }
+  EXPECT_TRUE(tree.root().is_zero());
+
+  std::size_t leaked = 0;
+  const std::size_t failures = for_each_allocation_failure(
+      [&] { blocks_left_by_failure(leaked, [&] { (void)from_leaves(keyed_items(1)).value(); }); },
+      [&] { EXPECT_EQ(leaked, 0u); });
+  EXPECT_GT(failures, 3 * kPerKind);
+  StateTree built = from_leaves(keyed_items(1)).value();
+  ASSERT_TRUE(store_items(tree, keyed_items(1)).has_value());
+  EXPECT_TRUE(snapshot(built) == snapshot(tree));
+}
+
 StateTree filled_tree() {
   StateTree tree;
   for (std::size_t n = 0; n < kPerKind; ++n) {

@@ -87,9 +87,9 @@ std::uint32_t NodeTable::find_tagged(const H256& word, std::uint32_t tag) const 
   }
 }
 
-void NodeTable::reserve(std::size_t count) {
-  if (count > free_count_) slots_.reserve(count - free_count_);
-  grow_index(index_used_ + count);
+void NodeTable::reserve(std::size_t slots, std::size_t leaf_words) {
+  if (slots > free_count_) slots_.reserve(slots - free_count_);
+  grow_index(index_used_ + leaf_words);
 }
 
 void NodeTable::grow_index(std::size_t min_entries) {
@@ -160,6 +160,21 @@ std::uint32_t NodeTable::new_slot(const H256& word) {
   slot.key = H256{};
   slot.word = word;
   return s;
+}
+
+std::uint32_t NodeTable::append_bare_slots(std::size_t count) {
+  const std::uint32_t first = slot_end();
+  for (std::size_t i = 0; i < count; ++i) {
+    NodeSlot& slot = slots_[slots_.emplace_back()];
+    slot.left = kNoSlot;
+    slot.right = kNoSlot;
+    slot.refs = 0;
+    slot.fork_height = 0;
+    slot.flags = 0;
+    slot.key = H256{};
+    slot.word = H256{};
+  }
+  return first;
 }
 
 void NodeTable::add_leaf_flags(std::uint32_t s, std::uint8_t bits) {

@@ -84,12 +84,19 @@ class NodeTable {
   // next `count` calls of new_slot, intern and add_leaf_flags allocate
   // nothing and cannot throw. Throws std::bad_alloc and then changes nothing
   // observable.
-  void reserve(std::size_t count);
+  void reserve(std::size_t count) { reserve(count, count); }
+  // reserve(slots, leaf_words) is reserve for `slots` new slots of which at
+  // most `leaf_words` enter the index (the others hold Pairs).
+  void reserve(std::size_t slots, std::size_t leaf_words);
 
   // new_slot returns a new bare slot (no entries, no references) for `word`,
   // which the caller knows has no slot yet; reserve must have made room.
   // The caller gives it an entry or a reference, or releases it.
   std::uint32_t new_slot(const H256& word);
+  // append_bare_slots adds `count` bare slots (zero word, no entries, no
+  // references) after the last one and returns the index of the first;
+  // reserve must have made room. The caller gives each a word and an entry.
+  std::uint32_t append_bare_slots(std::size_t count);
   // intern returns the slot of `word`, or a new bare slot when there is
   // none (see find for its cost).
   std::uint32_t intern(const H256& word);

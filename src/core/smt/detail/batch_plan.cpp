@@ -1,0 +1,195 @@
+#include "smt/detail/batch_plan.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/internal_error.h"
+#include "smt/hashing.h"
+
+namespace zol::smt::detail {
+
+TreeResult<void> BatchPlan::plan(const NodeTable& table, const H256& root, std::uint32_t root_slot,
+                                 std::span<const BatchWrite> writes) {
+  table_ = &table;
+  writes_ = writes;
+  forks_.reserve(writes.size());
+  std::uint32_t slot = kNoSlot;
+  if (!root.is_zero()) {
+    slot = table.locate(root, root_slot);
+    if (slot == kNoSlot) return std::unexpected(TreeError::missing_branch(root));
+  }
+  // Fork heights are at most 255, so 256 bounds the root's region.
+  TreeResult<Outcome> outcome = merge_into(slot, Range{0, writes.size()}, 256);
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  root_ = *outcome;
+  // commit may take over a stale leaf entry per new leaf (see commit).
+  dropped_.reserve(dropped_.size() + new_leaves_);
+  leaf_slots_.assign(writes.size(), kNoSlot);
+  return {};
+}
+
+// merge_into returns what `range` makes of the subtree at `slot` (kNoSlot:
+// empty). The subtree and the keys of `range` agree on every bit from
+// `limit` up; `limit` falls with every call, which bounds the recursion by
+// 257 calls.
+TreeResult<BatchPlan::Outcome> BatchPlan::merge_into(std::uint32_t slot, Range range,
+                                                     unsigned limit) {
+  if (range.empty()) return kept(slot);
+  if (slot == kNoSlot) return build(range);
+  const NodeSlot& node = (*table_)[slot];
+  if (node.flags & kPairEntry) {
+    const std::uint8_t top = std::max(node.fork_height, reach(node.key, range));
+    internal_check(top < limit, "fork heights fall along every path of the store");
+    if (top != node.fork_height) return merge_around(slot, node.key, range, top);
+    // The batch reaches into one side of this fork or both: the fork is
+    // rebuilt, taking the key of the batch's latest write under it, in its
+    // own slot; or it goes, when one side ends empty.
+    const auto [left, right] = split(range, top);
+    const std::uint32_t left_slot = node.left, right_slot = node.right;
+    TreeResult<Outcome> l = merge_into(left_slot, left, top);
+    if (!l) return l;
+    TreeResult<Outcome> r = merge_into(right_slot, right, top);
+    if (!r) return r;
+    const bool stays = l->child.made != Made::kNothing && r->child.made != Made::kNothing;
+    const Outcome joined = join(top, *l, *r);
+    if (stays) {
+      forks_.back().reuse = slot;
+    } else {
+      cleared_.push_back(slot);
+    }
+    return joined;
+  }
+  if (!(node.flags & kSingleEntry)) return std::unexpected(TreeError::missing_branch(node.word));
+  if (range.end - range.begin == 1 && writes_[range.begin].key == node.key) {
+    removed_.push_back(slot);
+    if (node.flags & kLeafEntry) dropped_.push_back(node.left);
+    return build(range);
+  }
+  const std::uint8_t top = reach(node.key, range);
+  internal_check(top < limit, "a leaf lies in the region of the fork above it");
+  return merge_around(slot, node.key, range, top);
+}
+
+// merge_around handles a subtree (at `slot`, whose keys agree with `key`
+// from `top` up) that the batch's keys leave at `top`, above the subtree's
+// own fork: a fork at `top` joins it, merged with the writes on its side,
+// to the subtree the other writes build.
+TreeResult<BatchPlan::Outcome> BatchPlan::merge_around(std::uint32_t slot, const H256& key,
+                                                       Range range, std::uint8_t top) {
+  const auto [left, right] = split(range, top);
+  if (key.get_bit(top)) {
+    TreeResult<Outcome> r = merge_into(slot, right, top);
+    if (!r) return r;
+    return join(top, build(left), *r);
+  }
+  TreeResult<Outcome> l = merge_into(slot, left, top);
+  if (!l) return l;
+  return join(top, *l, build(right));
+}
+
+BatchPlan::Outcome BatchPlan::build(Range range) {
+  if (range.empty()) return Outcome{H256{}, Child{0, Made::kNothing}, kNoWrite};
+  if (range.end - range.begin == 1) {
+    const auto w = std::uint32_t(range.begin);
+    if (writes_[w].word.is_zero()) return Outcome{H256{}, Child{0, Made::kNothing}, w};
+    ++new_leaves_;
+    return Outcome{writes_[w].word, Child{w, Made::kLeaf}, w};
+  }
+  // Distinct sorted keys: the ends differ, and highest where any two do.
+  const std::uint8_t top = writes_[range.begin].key.fork_height(writes_[range.end - 1].key);
+  const auto [left, right] = split(range, top);
+  return join(top, build(left), build(right));
+}
+
+BatchPlan::Outcome BatchPlan::join(std::uint8_t height, const Outcome& left, const Outcome& right) {
+  std::uint32_t latest = left.latest;
+  if (latest == kNoWrite ||
+      (right.latest != kNoWrite && writes_[right.latest].seq > writes_[latest].seq))
+    latest = right.latest;
+  if (left.child.made == Made::kNothing) return Outcome{right.word, right.child, latest};
+  if (right.child.made == Made::kNothing) return Outcome{left.word, left.child, latest};
+  internal_check(latest != kNoWrite, "a new fork lies over a write of the batch");
+  const H256 word = merge(left.word, right.word);
+  forks_.push_back(Fork{word, left.child, right.child, latest, kNoSlot, kNoSlot, height});
+  return Outcome{word, Child{std::uint32_t(forks_.size() - 1), Made::kFork}, latest};
+}
+
+BatchPlan::Outcome BatchPlan::kept(std::uint32_t slot) {
+  if (slot == kNoSlot) return Outcome{H256{}, Child{0, Made::kNothing}, kNoWrite};
+  return Outcome{(*table_)[slot].word, Child{slot, Made::kKept}, kNoWrite};
+}
+
+std::pair<BatchPlan::Range, BatchPlan::Range> BatchPlan::split(Range range,
+                                                               std::uint8_t height) const {
+  const auto begin = writes_.begin() + std::ptrdiff_t(range.begin);
+  const auto end = writes_.begin() + std::ptrdiff_t(range.end);
+  const auto mid = std::partition_point(
+      begin, end, [height](const BatchWrite& w) { return !w.key.get_bit(height); });
+  const auto at = std::size_t(mid - writes_.begin());
+  return {Range{range.begin, at}, Range{at, range.end}};
+}
+
+std::uint8_t BatchPlan::reach(const H256& key, Range range) const {
+  return std::max(key.fork_height(writes_[range.begin].key),
+                  key.fork_height(writes_[range.end - 1].key));
+}
+
+std::uint32_t BatchPlan::slot_of(Child child) const {
+  switch (child.made) {
+    case Made::kKept: return child.ref;
+    case Made::kLeaf: return leaf_slots_[child.ref];
+    case Made::kFork: return forks_[child.ref].slot;
+    case Made::kNothing: break;
+  }
+  return kNoSlot;
+}
+
+void BatchPlan::reserve(NodeTable& table) const {
+  std::size_t new_forks = 0;
+  for (const Fork& fork : forks_) new_forks += fork.reuse == kNoSlot;
+  table.reserve(new_leaves_ + new_forks, new_leaves_);
+}
+
+BatchRoot BatchPlan::commit(NodeTable& table, std::span<const std::uint32_t> value_indices) {
+  internal_check(&table == table_ && value_indices.size() == writes_.size(),
+                 "commit follows plan on the same table");
+  // The Pairs that go are cleared last, once the new forks name the kept
+  // subtrees below them, so that no kept subtree is freed on the way.
+  for (const std::uint32_t s : removed_) {
+    table.remove_leaf_flags(s, kLeafEntry | kSingleEntry);
+    table.release(s);
+  }
+  for (std::size_t w = 0; w < writes_.size(); ++w) {
+    const H256& word = writes_[w].word;
+    if (word.is_zero()) continue;
+    // As in a single write, a leaf entry already under the word (only a
+    // store changed directly can hold one off the tree) is taken over.
+    std::uint32_t s = table.find_leaf_word(word);
+    if (s == kNoSlot) {
+      s = table.new_slot(word);
+    } else if (table[s].flags & kLeafEntry) {
+      dropped_.push_back(table[s].left);
+    }
+    table[s].key = writes_[w].key;
+    table[s].left = value_indices[w];
+    table.add_leaf_flags(s, kLeafEntry | kSingleEntry);
+    leaf_slots_[w] = s;
+  }
+  // Children come before their parents, so each fork finds its children's
+  // slots. A fork rebuilt in place names its new children before it lets
+  // its old ones go, so a child it keeps is never freed on the way.
+  for (Fork& fork : forks_) {
+    if (fork.reuse != kNoSlot) {
+      fork.slot = fork.reuse;
+      table[fork.slot].word = fork.word;
+    } else {
+      fork.slot = table.new_slot(fork.word);
+    }
+    const H256& key = writes_[fork.latest].key;
+    table.set_pair(fork.slot, fork.height, key, slot_of(fork.left), slot_of(fork.right));
+  }
+  for (const std::uint32_t s : cleared_) table.clear_pair(s);
+  return BatchRoot{root_.word, slot_of(root_.child)};
+}
+
+}  // namespace zol::smt::detail
