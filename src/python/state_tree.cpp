@@ -45,27 +45,28 @@ struct GenesisSpecsArg {
   std::vector<state::GenesisSpecs> entries;
 };
 
-// The leaves a proof is checked against: a sequence (not a str) of
-// (H256, Item or None) tuples, converted once before the check runs.
-struct ProofLeavesArg {
-  std::vector<state::ProofLeaf> leaves;
+// Keys and items: a sequence (not a str) of (H256, Item or None) tuples,
+// converted once before the call runs (the leaves a proof is checked
+// against, a tree's leaves, a batch of writes).
+struct KeyedItemsArg {
+  std::vector<state::KeyedItem> items;
 };
 
 }  // namespace
 
 template <>
-struct Converter<ProofLeavesArg> {
+struct Converter<KeyedItemsArg> {
   static constexpr const char* kTypeName = "Sequence";
   static constexpr const char* kArgAnnotation = "Sequence[tuple[H256, Item | None]]";
-  static Converted<ProofLeavesArg> from_py(PyObject* obj) {
+  static Converted<KeyedItemsArg> from_py(PyObject* obj) {
     if (PyUnicode_Check(obj) || !PySequence_Check(obj))
       return std::unexpected(wrong_type(obj, kTypeName));
     Ref fast = Ref::steal(PySequence_Fast(obj, "expected a sequence"));
     if (!fast) return std::unexpected(pending_failure());
     const Py_ssize_t size = PySequence_Fast_GET_SIZE(fast.get());
     PyObject** elements = PySequence_Fast_ITEMS(fast.get());  // borrowed from `fast`
-    ProofLeavesArg out;
-    out.leaves.reserve(static_cast<std::size_t>(size));
+    KeyedItemsArg out;
+    out.items.reserve(static_cast<std::size_t>(size));
     for (Py_ssize_t i = 0; i < size; ++i) {
       PyObject* pair = elements[i];
       if (!PyTuple_Check(pair)) return std::unexpected(wrong_type(pair, "tuple"));
@@ -76,7 +77,7 @@ struct Converter<ProofLeavesArg> {
       Converted<std::optional<items::Item>> item =
           Converter<std::optional<items::Item>>::from_py(PyTuple_GET_ITEM(pair, 1));
       if (!item) return std::unexpected(std::move(item.error()));
-      out.leaves.emplace_back(*key, std::move(*item));
+      out.items.emplace_back(*key, std::move(*item));
     }
     return out;
   }
@@ -150,8 +151,20 @@ Returned<smt::CompiledMerkleProof> merkle_proof(const StateTree& self, ListOf<H2
   return state::merkle_proof(self, keys.values);
 }
 
-zol::Result<bool> verify_merkle_proof(H256 root, BytesView proof, ProofLeavesArg leaves) {
-  return state::verify_merkle_proof(root, proof.data, leaves.leaves);
+zol::Result<bool> verify_merkle_proof(H256 root, BytesView proof, KeyedItemsArg leaves) {
+  return state::verify_merkle_proof(root, proof.data, leaves.items);
+}
+
+// Builds, and batch writes, hash the whole input at once: other Python
+// threads run meanwhile (a batch holds the tree's exclusive borrow).
+zol::Result<StateTree> from_leaves(KeyedItemsArg leaves, std::optional<H256> expected_root) {
+  WithoutInterpreterLock unlocked;
+  return state::from_leaves(std::move(leaves.items), expected_root);
+}
+
+Returned<H256> store_items(StateTree& self, KeyedItemsArg leaves) {
+  WithoutInterpreterLock unlocked;
+  return state::store_items(self, std::move(leaves.items));
 }
 
 // The tree cannot be copied implicitly (its store copies every entry), so
@@ -168,6 +181,18 @@ zol::Result<StateTree> from_genesis(const accounting::Balance& insurance_fund_ca
                                     specs::Instant current_time) {
   return state::from_genesis(insurance_fund_cap, zol_fee_pool, specs.entries, current_time);
 }
+
+constexpr const char* kFromLeavesDoc =
+    "A new tree holding the given (H256 key, Item) pairs, such as all_leaves() of another tree: "
+    "the tree that store_item_by_key of each pair in order into an empty tree makes (a later "
+    "pair for a key replaces an earlier one; None or the empty item deletes), built at once with "
+    "each fork hashed once. Nothing is built when a pair fails the check of store_item_by_key, "
+    "or when expected_root is given and the tree's root differs (ZolCommonError naming both).";
+
+constexpr const char* kStoreItemsDoc =
+    "Writes the (H256 key, Item or None) pairs as store_item_by_key of each in order would, and "
+    "returns the new root; each fork the batch reaches is hashed once. Every pair is checked "
+    "before the tree changes: a batch that fails leaves the tree as it was.";
 
 // A view of the program; the object holding it outlives the conversion.
 BytesView proof_bytes(const smt::CompiledMerkleProof& self) { return BytesView{self.program}; }
@@ -192,6 +217,7 @@ void register_state_tree(Module& module) {
     b.constructor<&make_tree>()
         .def(class_method<"from_genesis", &from_genesis, "insurance_fund_cap", "zol_fee_pool",
                           "specs", "current_time">())
+        .def(class_method<"from_leaves", &from_leaves, "leaves", "expected_root">(kFromLeavesDoc))
         .def(method<"root", &root>());
     kind_members<"trader", "store_trader", "all_traders", keys::TraderKey>(b);
     kind_members<"strategy", "store_strategy", "all_strategies", keys::StrategyKey>(b);
@@ -214,6 +240,7 @@ void register_state_tree(Module& module) {
         .def(method<"all_book_orders_for_symbol", &list_for_symbol<keys::BookOrderKey>,
                     "symbol">())
         .def(method<"store_item_by_key", &store_item_by_key, "key", "maybe_inner">(kWriterShown))
+        .def(method<"store_items", &store_items, "leaves">(kStoreItemsDoc))
         .def(method<"all_leaves", &all_leaves>())
         .def(method<"merkle_proof", &merkle_proof, "keys">())
         .def(static_method<"verify_merkle_proof", &verify_merkle_proof, "root", "proof",

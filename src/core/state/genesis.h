@@ -2,10 +2,11 @@
 //
 // from_genesis builds a new tree holding the insurance fund, the metadata
 // of epoch 1, every product specification and the tradable products each
-// specification lists at the genesis time. Every item goes through the
-// ordinary state write, and the root does not depend on the order of the
-// writes, so the result depends only on the arguments, not on the order in
-// which the specifications are given.
+// specification lists at the genesis time. The items are built into the tree
+// at once (from_leaves), which gives the tree their ordinary writes would
+// give; the root does not depend on the order of the writes, so the result
+// depends only on the arguments, not on the order in which the
+// specifications are given.
 #pragma once
 
 #include <span>
@@ -35,11 +36,10 @@ using GenesisSpecs = std::pair<specs::SpecsKey, std::string>;
 // "Inserting empty epoch metadata into smt", and per specification
 // "Inserting specs leaf key into smt", "Determining tradable products from
 // specs", "Inserting tradable products into smt" and per product "Inserting
-// tradable product leaf key into smt". No lock is held while they are
-// raised: each write takes and releases the store's locks itself.
-// Errors, the first one ending genesis with the partly built tree discarded:
-//   SparseMerkleTree + the tree error's debug form, when a write fails;
-//   current_tradable_products's error (a name too long for the keys).
+// tradable product leaf key into smt", each where the write it names comes
+// in the order above. No lock is held while they are raised: the tree is
+// built after the last. Error: current_tradable_products's (a name too long
+// for the keys), ending genesis with nothing built. Throws std::bad_alloc.
 [[nodiscard]] Result<StateTree> from_genesis(const accounting::Balance& insurance_fund,
                                              decimal::UnscaledI128 fee_pool,
                                              std::span<const GenesisSpecs> specs,

@@ -46,10 +46,19 @@ Result<std::vector<std::pair<H256, items::Item>>> checked_writes(std::vector<Key
 
 }  // namespace
 
-Result<StateTree> from_leaves(std::vector<KeyedItem> leaves) {
+Result<StateTree> from_leaves(std::vector<KeyedItem> leaves,
+                              const std::optional<H256>& expected_root) {
   Result<std::vector<std::pair<H256, items::Item>>> writes = checked_writes(std::move(leaves));
   if (!writes) return std::unexpected(std::move(writes.error()));
-  return StateTree::from_pairs(std::move(*writes));
+  StateTree tree = StateTree::from_pairs(std::move(*writes));
+  if (expected_root && tree.root() != *expected_root) {
+    std::string message = "root mismatch: expected ";
+    message += to_hex(*expected_root);
+    message += ", built ";
+    message += to_hex(tree.root());
+    return std::unexpected(Error::other(message));
+  }
+  return tree;
 }
 
 StateResult<H256> store_items(StateTree& tree, std::vector<KeyedItem> items) {

@@ -178,8 +178,11 @@ using KeyedItem = std::pair<H256, std::optional<items::Item>>;
 // tree makes (a later pair for a key wins; nullopt or an Empty item
 // deletes). Each fork is hashed once. Every pair is checked before anything
 // is built. Errors: `Other` "key and item discriminant mismatch" for the
-// first pair whose item's kind is not byte 0 of its key.
-[[nodiscard]] Result<StateTree> from_leaves(std::vector<KeyedItem> leaves);
+// first pair whose item's kind is not byte 0 of its key; with
+// `expected_root`, `Other` "root mismatch: expected 0x…, built 0x…" when
+// the tree built has another root (the tree is then dropped).
+[[nodiscard]] Result<StateTree> from_leaves(std::vector<KeyedItem> leaves,
+                                            const std::optional<H256>& expected_root = {});
 
 // store_items writes `items` as store_item_by_key of each pair in order
 // would, all at once, and returns the new root. Every pair is checked
