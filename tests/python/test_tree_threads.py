@@ -1,7 +1,8 @@
-"""Long tree calls (proofs, deep copies) let other Python threads run while
-they work, holding the tree's borrow: meanwhile a write to the same tree is
-refused with the borrow error, a write to another tree goes through, and
-nothing the long call reads or makes is disturbed."""
+"""Long tree calls (proofs, deep copies, bulk builds and batches) let other
+Python threads run while they work, holding the tree's borrow: meanwhile a
+call that conflicts with it on the same tree is refused with the borrow
+error, other trees are used freely, and nothing the long call reads or
+makes is disturbed."""
 import copy
 import threading
 
@@ -57,3 +58,26 @@ def test_other_threads_run_while_a_long_read_works(tree, read):
     assert refused and set(refused) == {"Already borrowed"}
     assert results == [expected] * 20 and tree.root() == root
     assert len(other.all_traders()) == min(written, len(KEYS))
+
+
+def test_other_threads_run_while_a_batch_writes(tree):
+    root = tree.root()
+    batch = [(word, account(1).as_item()) for word in WORDS[:5000]]  # what they hold
+    done, refused, built = threading.Event(), [], []
+
+    def writer():
+        for _ in range(10):
+            tree.store_items(batch)
+            built.append(QuenteralSMT.from_leaves(batch).root())
+        done.set()
+
+    thread = threading.Thread(target=writer)
+    thread.start()
+    while not done.is_set():
+        try:
+            tree.root()
+        except RuntimeError as error:
+            refused.append(str(error))
+    thread.join()
+    assert refused and set(refused) == {"Already mutably borrowed"}
+    assert tree.root() == root and len({word.as_bytes() for word in built}) == 1
