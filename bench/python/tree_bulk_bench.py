@@ -1,0 +1,74 @@
+"""A tree built at once and a batch written at once, from Python, each next
+to the same work done one write at a time in the same run:
+
+  from_leaves of N random Trader leaves   vs  N store_trader calls
+  store_items of 10^4 random writes       vs  10^4 store_item_by_key calls
+    into that tree
+
+Times are CPU time of the process (the machine is shared), the best of a
+few repeats. Usage: tree_bulk_bench.py [--million]   (N = 10^5, or 10^6).
+"""
+import random
+import sys
+import time
+
+from bench_report import record
+from zol_python.common.state import QuenteralSMT, Trader
+from zol_python.common.state.keys import TraderKey
+
+REPEAT = 3
+BATCH = 10_000
+
+
+def cpu_seconds(work):
+    best = float("inf")
+    for _ in range(REPEAT):
+        start = time.process_time()
+        result = work()
+        best = min(best, time.process_time() - start)
+    return best, result
+
+
+def trader(rng):
+    return Trader(str(rng.randrange(10**9)), rng.randrange(9), "0x" + "00" * 20, False)
+
+
+def main():
+    size = 10**6 if "--million" in sys.argv else 10**5
+    rng = random.Random(1)
+    keys = [TraderKey("0x00" + rng.randbytes(20).hex()) for _ in range(size)]
+    traders = [trader(rng) for _ in range(size)]
+    leaves = [(key.encode_key(), account.as_item()) for key, account in zip(keys, traders)]
+
+    def one_by_one():
+        tree = QuenteralSMT()
+        for key, account in zip(keys, traders):
+            tree.store_trader(key, account)
+        return tree
+
+    bulk_s, built = cpu_seconds(lambda: QuenteralSMT.from_leaves(leaves))
+    single_s, written = cpu_seconds(one_by_one)
+    assert built.root() == written.root()
+    print(f"from_leaves, {size} Trader leaves: {bulk_s:.3f} s; {size} store_trader calls: "
+          f"{single_s:.3f} s; ratio {bulk_s / single_s:.3f}")
+    record("tree", f"from_leaves, {size} Trader leaves", bulk_s, f"{size} store_trader calls",
+           single_s, "s")
+
+    batch = [(keys[rng.randrange(size)].encode_key(), trader(rng).as_item()) for _ in range(BATCH)]
+    batch_s, _ = cpu_seconds(lambda: built.store_items(batch))
+
+    def singles():
+        for key, item in batch:
+            written.store_item_by_key(key, item)
+
+    singles_s, _ = cpu_seconds(singles)
+    assert built.root() == written.root()
+    print(f"store_items, {BATCH} writes into {size} leaves: {batch_s * 1e3:.1f} ms; "
+          f"{BATCH} store_item_by_key calls: {singles_s * 1e3:.1f} ms; "
+          f"ratio {batch_s / singles_s:.3f}")
+    record("tree", f"store_items, {BATCH} writes into {size} leaves", batch_s * 1e3,
+           f"{BATCH} store_item_by_key calls", singles_s * 1e3, "ms")
+
+
+if __name__ == "__main__":
+    main()
