@@ -1,6 +1,8 @@
 // What a hash bound is measured with: a benchmark compares a tree operation
 // with the Keccak calls it cannot avoid, both on this thread's CPU clock, so
-// that the ratio holds on a shared machine.
+// that the ratio holds on a shared machine. Operations that share their
+// work out over the cores are timed on the process's CPU clock (all they
+// cost) and on the wall clock (what the cores give, on a quiet machine).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -16,6 +18,21 @@ namespace zol::bench {
 inline double cpu_ns() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// CPU time of every thread of the process, in nanoseconds: what work that a
+// call shares out over the cores costs in all.
+inline double process_cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// Wall-clock time in nanoseconds: what such a call takes on a quiet machine.
+inline double wall_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
   return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
 }
 

@@ -3,15 +3,18 @@
 // Tree/bulk_build builds a tree of 10^5 or 10^6 random leaves at once and
 // reports it against its hash bound: one leaf hash per leaf plus one merge
 // per fork (n − 1 forks for n distinct keys), times one 64-byte Keccak call
-// measured in the same run. The value word is the value itself, so no
-// value hash enters the bound. Each iteration also builds the same tree
-// one write at a time (singles_ns, singles_over_build).
+// measured in the same run on one core; the value word is the value itself,
+// so no value hash enters the bound. The build shares its leaf hashes out
+// over the cores, so it is timed on the process's CPU clock (update_ns,
+// ratio: all it costs) and on the wall clock (wall_ns, wall_ratio). Each
+// iteration also builds the same tree one write at a time (singles_ns,
+// singles_over_build).
 //
 // Tree/batch_write writes 10^4 random present keys of a 10^6-leaf tree as
 // one batch, and in the same iteration another 10^4 one by one; it reports
-// both times (batch_ns, singles_ns), their ratio, and the batch against its
-// hash bound: a leaf hash per key and a merge per fork on the union of the
-// keys' paths.
+// both times (batch_ns on the process's CPU clock, wall_ns, singles_ns),
+// their ratios, and the batch against its hash bound: a leaf hash per key
+// and a merge per fork on the union of the keys' paths.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -31,6 +34,8 @@ namespace {
 
 using zol::bench::cpu_ns;
 using zol::bench::keccak_loop_ns;
+using zol::bench::process_cpu_ns;
+using zol::bench::wall_ns;
 
 struct BenchValue {
   H256 word;
@@ -74,14 +79,16 @@ const Pairs& random_pairs(std::size_t size) {
 void BM_BulkBuild(benchmark::State& state) {
   const Pairs& pairs = random_pairs(std::size_t(state.range(0)));
   const double calls = 2.0 * double(pairs.size()) - 1;
-  double build_total = 0, singles_total = 0, keccak_total = 0;
+  double build_total = 0, build_wall = 0, singles_total = 0, keccak_total = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Pairs input = pairs;
     state.ResumeTiming();
-    double start = cpu_ns();
+    const double wall_start = wall_ns();
+    double start = process_cpu_ns();
     Tree tree = Tree::from_pairs(std::move(input));
-    build_total += cpu_ns() - start;
+    build_total += process_cpu_ns() - start;
+    build_wall += wall_ns() - wall_start;
     benchmark::DoNotOptimize(tree.root());
     state.PauseTiming();
     tree = Tree();
@@ -99,6 +106,8 @@ void BM_BulkBuild(benchmark::State& state) {
   state.counters["bound_ns"] = bound;
   state.counters["update_ns"] = build_total / builds;
   state.counters["ratio"] = build_total / builds / bound;
+  state.counters["wall_ns"] = build_wall / builds;
+  state.counters["wall_ratio"] = build_wall / builds / bound;
   state.counters["singles_ns"] = singles_total / builds;
   state.counters["singles_over_build"] = singles_total / build_total;
 }
@@ -120,7 +129,7 @@ void BM_BatchWrite(benchmark::State& state) {
   static Tree tree = Tree::from_pairs(Pairs(pairs));
   std::uint64_t counter = 1ull << 40;
   std::size_t next = 0;
-  double batch_total = 0, singles_total = 0, keccak_total = 0, calls_total = 0;
+  double batch_total = 0, batch_wall = 0, singles_total = 0, keccak_total = 0, calls_total = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Pairs batch, singles;
@@ -138,9 +147,11 @@ void BM_BatchWrite(benchmark::State& state) {
         2.0 * double(batch_size) - 1 + double(tree.merkle_proof(keys).value().proof.size());
     state.ResumeTiming();
 
-    double start = cpu_ns();
+    const double wall_start = wall_ns();
+    double start = process_cpu_ns();
     benchmark::DoNotOptimize(tree.apply_batch(std::move(batch)));
-    batch_total += cpu_ns() - start;
+    batch_total += process_cpu_ns() - start;
+    batch_wall += wall_ns() - wall_start;
     start = cpu_ns();
     for (auto& [key, value] : singles) benchmark::DoNotOptimize(tree.update(key, value));
     singles_total += cpu_ns() - start;
@@ -159,6 +170,8 @@ void BM_BatchWrite(benchmark::State& state) {
   state.counters["batch_ns"] = batch_total / rounds;
   state.counters["singles_ns"] = singles_total / rounds;
   state.counters["singles_over_batch"] = singles_total / batch_total;
+  state.counters["wall_ns"] = batch_wall / rounds;
+  state.counters["singles_over_batch_wall"] = singles_total / batch_wall;
   state.counters["ratio"] = batch_total / keccak_total;
 }
 BENCHMARK(BM_BatchWrite)->Name("Tree/batch_write")->Arg(10'000)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@ from zol_python.common.state.keys import StatsKey, TraderKey
 from zol_python.h256 import H256
 
 KEY_COUNT = 60  # keys per kind drawn from; small enough that writes repeat keys
+CHILD_WRITES = 20_000  # distinct keys: several thousand leaf hashes per core
 EMPTY = Item.abi_decode_value_into_item(ItemKind.Empty, b"")
 
 
@@ -111,29 +112,30 @@ def test_argument_errors(call, argument):
         call(5)
 
 
-def use_every_path_in_a_child(queue):
-    """What the parent checks: each bulk path works in a forked child."""
+def trader_writes(rng, count):
+    """`count` Trader leaves under distinct random keys."""
+    return [(TraderKey("0x00" + rng.randbytes(20).hex()).encode_key(),
+             Trader(str(rng.randrange(10**6)), 0, "0x" + "00" * 20, False).as_item())
+            for _ in range(count)]
+
+
+def use_every_path():
+    """Each bulk path, on inputs large enough that the leaf hashes are shared
+    out over the cores; returns the root and whether its proof verifies."""
     rng = random.Random(3)
-    writes = random_writes(rng, 2000)
-    tree = QuenteralSMT.from_leaves(writes)
-    tree.store_items(random_writes(rng, 500))
-    keys = [key for key, _ in tree.all_leaves()]
-    proof = tree.merkle_proof(keys).as_bytes()
-    queue.put((tree.root().as_bytes(), QuenteralSMT.verify_merkle_proof(
-        tree.root(), proof, tree.all_leaves())))
+    tree = QuenteralSMT.from_leaves(trader_writes(rng, CHILD_WRITES))
+    tree.store_items(trader_writes(rng, CHILD_WRITES))
+    leaves = tree.all_leaves()
+    proof = tree.merkle_proof([key for key, _ in leaves]).as_bytes()
+    return tree.root().as_bytes(), QuenteralSMT.verify_merkle_proof(tree.root(), proof, leaves)
 
 
 def test_a_forked_child_can_use_every_bulk_path():
+    expected = use_every_path()  # the parent uses them first
+    with multiprocessing.get_context("fork").Pool(1) as pool:
+        assert pool.apply(use_every_path) == expected
+    assert expected[1]
     rng = random.Random(3)
-    QuenteralSMT.from_leaves(random_writes(rng, 5000))  # the parent used them first
-    context = multiprocessing.get_context("fork")
-    queue = context.Queue()
-    child = context.Process(target=use_every_path_in_a_child, args=(queue,))
-    child.start()
-    root, verified = queue.get(timeout=120)
-    child.join(timeout=120)
-    assert child.exitcode == 0 and verified
-    rng = random.Random(3)
-    expected = one_by_one(random_writes(rng, 2000))
-    one_by_one(random_writes(rng, 500), expected)
-    assert root == expected.root().as_bytes()
+    written = one_by_one(trader_writes(rng, CHILD_WRITES))
+    one_by_one(trader_writes(rng, CHILD_WRITES), written)
+    assert written.root().as_bytes() == expected[0]

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/parallel.h"
 #include "smt/hashing.h"
 
 namespace zol::smt::detail {
@@ -20,8 +21,12 @@ void order_batch(std::vector<BatchWrite>& writes) {
     writes[kept++] = writes[i];
   }
   writes.resize(kept);
-  // Leaf hashes are independent of each other: the seam for more cores.
-  for (BatchWrite& w : writes) w.word = hash_leaf(w.key, w.word);
+  // Leaf hashes are independent of each other, so they are shared out over
+  // the cores; below a few thousand a thread costs more than it saves.
+  constexpr std::size_t kMinLeavesPerThread = 2048;
+  for_each_chunk(writes.size(), kMinLeavesPerThread, [&writes](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) writes[i].word = hash_leaf(writes[i].key, writes[i].word);
+  });
 }
 
 }  // namespace zol::smt::detail
