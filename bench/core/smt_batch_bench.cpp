@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "hash_bound.h"
+#include "tree_bench_words.h"
 #include "smt/tree.h"
 
 namespace zol::smt {
@@ -37,29 +38,12 @@ using zol::bench::keccak_loop_ns;
 using zol::bench::process_cpu_ns;
 using zol::bench::wall_ns;
 
-struct BenchValue {
-  H256 word;
-};
-H256 value_word(const BenchValue& v) { return v.word; }
+using bench::BenchValue;
+using bench::counter_word;
+using bench::random_word;
 
 using Tree = SparseMerkleTree<BenchValue>;
 using Pairs = std::vector<std::pair<H256, BenchValue>>;
-
-H256 random_word(std::mt19937_64& rng) {
-  H256 w;
-  for (int i = 0; i < 4; ++i) {
-    const std::uint64_t x = rng();
-    std::memcpy(w.bytes.data() + 8 * i, &x, 8);
-  }
-  return w;
-}
-
-H256 counter_word(std::uint64_t n) {
-  H256 w;
-  std::memcpy(w.bytes.data(), &n, 8);
-  w.bytes[31] = 1;  // never zero
-  return w;
-}
 
 // random_pairs returns `size` pairs under distinct random keys (a repeat
 // among 10^6 random 256-bit keys does not happen).

@@ -22,6 +22,7 @@
 
 #include "base/keccak.h"
 #include "hash_bound.h"
+#include "tree_bench_words.h"
 #include "smt/compile.h"
 #include "smt/store_test_access.h"
 #include "smt/tree.h"
@@ -32,30 +33,11 @@ namespace {
 using zol::bench::cpu_ns;
 using zol::bench::keccak_loop_ns;
 
-// The value word is the value itself, so that a write costs only the
-// tree's own hashing.
-struct BenchValue {
-  H256 word;
-};
-H256 value_word(const BenchValue& v) { return v.word; }
+using bench::BenchValue;
+using bench::counter_word;
+using bench::random_word;
 
 using Tree = SparseMerkleTree<BenchValue>;
-
-H256 random_word(std::mt19937_64& rng) {
-  H256 w;
-  for (int i = 0; i < 4; ++i) {
-    const std::uint64_t x = rng();
-    std::memcpy(w.bytes.data() + 8 * i, &x, 8);
-  }
-  return w;
-}
-
-H256 counter_word(std::uint64_t n) {
-  H256 w;
-  std::memcpy(w.bytes.data(), &n, 8);
-  w.bytes[31] = 1;  // never zero
-  return w;
-}
 
 std::size_t rss_bytes() {
   std::ifstream statm("/proc/self/statm");

@@ -107,22 +107,9 @@ class SparseMerkleTree {
     const auto drop_placed = [&] {
       if (value_index != detail::kNoSlot) (void)store_.drop_value(value_index);
     };
-    TreeResult<TreeResult<Root>> written = [&] {
-      try {
-        return store_.write_nodes(
-            [&](detail::NodeTable& table) { return write_path(table, key, leaf_word, value_index); });
-      } catch (...) {
-        drop_placed();
-        throw;
-      }
-    }();
-    if (!written || !*written) {
-      drop_placed();
-      return std::unexpected(!written ? std::move(written.error()) : std::move(written->error()));
-    }
-    root_ = (*written)->word;
-    root_slot_ = (*written)->slot;
-    return root_;
+    return commit_write(
+        [&](detail::NodeTable& table) { return write_path(table, key, leaf_word, value_index); },
+        drop_placed);
   }
 
   // from_pairs returns a new tree holding `pairs`: the tree that writing
@@ -162,9 +149,8 @@ class SparseMerkleTree {
     if (!placed) return std::unexpected(std::move(placed.error()));
     const auto drop_placed = [&] { (void)store_.drop_values(*placed); };
     detail::BatchPlan plan;
-    TreeResult<TreeResult<Root>> written = [&] {
-      try {
-        return store_.write_nodes([&](detail::NodeTable& table) -> TreeResult<Root> {
+    return commit_write(
+        [&](detail::NodeTable& table) -> TreeResult<Root> {
           TreeResult<void> planned = plan.plan(table, root_, root_slot_, order);
           if (!planned) return std::unexpected(std::move(planned.error()));
           plan.reserve(table);
@@ -172,19 +158,8 @@ class SparseMerkleTree {
           const TreeResult<void> dropped = store_.drop_values(plan.dropped_values());
           internal_check(dropped.has_value(), "the leaves lock took the new values just before");
           return Root{root.word, root.slot};
-        });
-      } catch (...) {
-        drop_placed();
-        throw;
-      }
-    }();
-    if (!written || !*written) {
-      drop_placed();
-      return std::unexpected(!written ? std::move(written.error()) : std::move(written->error()));
-    }
-    root_ = (*written)->word;
-    root_slot_ = (*written)->slot;
-    return root_;
+        },
+        drop_placed);
   }
 
   // merkle_proof builds the proof record for `keys` (any order, duplicates
@@ -391,6 +366,29 @@ class SparseMerkleTree {
     for (const std::uint32_t v : {old_value, stale_value})
       if (v != detail::kNoSlot) drop_value_unchecked(v);
     return Root{node, child};
+  }
+
+  // commit_write runs `write` (NodeTable& -> TreeResult<Root>) under the
+  // branches lock and makes its root the tree's. When it fails, by error or
+  // by exception, `drop_placed` drops the values placed for it, so that the
+  // tree stays as it was.
+  template <class Write, class DropPlaced>
+  TreeResult<H256> commit_write(const Write& write, const DropPlaced& drop_placed) {
+    TreeResult<TreeResult<Root>> written = [&] {
+      try {
+        return store_.write_nodes(write);
+      } catch (...) {
+        drop_placed();
+        throw;
+      }
+    }();
+    if (!written || !*written) {
+      drop_placed();
+      return std::unexpected(!written ? std::move(written.error()) : std::move(written->error()));
+    }
+    root_ = (*written)->word;
+    root_slot_ = (*written)->slot;
+    return root_;
   }
 
   // ordered_batch returns the keys of `writes` in tree order, each once,
