@@ -94,6 +94,23 @@ class Recording(logging.Handler):
         self.messages.append(record.getMessage())
 
 
+def run_recorded(steps):
+    """Runs steps(handler) in a fresh thread (which starts with no answer
+    kept from earlier calls) with a Recording handler on the module's
+    logger; the logger's and the root's levels are restored after."""
+    logger, root, handler = logging.getLogger("zol_python"), logging.getLogger(), Recording()
+    saved = (logger.level, root.level)
+    logger.addHandler(handler)
+    try:
+        thread = threading.Thread(target=steps, args=(handler,))
+        thread.start()
+        thread.join()
+    finally:
+        logger.removeHandler(handler)
+        logger.setLevel(saved[0])
+        root.setLevel(saved[1])
+
+
 STATS_TRACE = ["Converted to unscale: 15", "Converted to unscale: 2",
                "Unscaling 1500000 with scale 6", "Unscaling 2000000 with scale 6"]
 
@@ -101,9 +118,7 @@ STATS_TRACE = ["Converted to unscale: 15", "Converted to unscale: 2",
 def test_a_level_set_between_calls_holds_from_the_next_call():
     # A call checks the level once; every call after a change must see it,
     # whether the change is on the logger or on the root it inherits from.
-    # A fresh thread starts with no answer kept from earlier tests.
     logger, root = logging.getLogger("zol_python"), logging.getLogger()
-    handler, saved = Recording(), (logger.level, root.level)
     steps = [  # (logger level, root level, messages of one encode and decode)
         (logging.DEBUG, logging.WARNING, []),
         (TRACE, logging.WARNING, STATS_TRACE),
@@ -114,7 +129,7 @@ def test_a_level_set_between_calls_holds_from_the_next_call():
     ]
     seen = []
 
-    def run_steps():
+    def run_steps(handler):
         for level, root_level, _ in steps:
             logger.setLevel(level)
             root.setLevel(root_level)
@@ -125,15 +140,7 @@ def test_a_level_set_between_calls_holds_from_the_next_call():
                 Item.abi_decode_value_into_item(ItemKind.Stats, stats.abi_encoded_value())
                 seen.append(list(handler.messages))
 
-    logger.addHandler(handler)
-    try:
-        thread = threading.Thread(target=run_steps)
-        thread.start()
-        thread.join()
-    finally:
-        logger.removeHandler(handler)
-        logger.setLevel(saved[0])
-        root.setLevel(saved[1])
+    run_recorded(run_steps)
     assert seen == [expected for _, _, expected in steps for _ in range(2)]
 
 
@@ -141,26 +148,18 @@ def test_a_call_that_lets_other_threads_run_delivers_its_events_after_it():
     # A proof runs without the interpreter lock: the wanted levels are
     # settled before, from the logger itself (cold cache or not), and the
     # events are delivered once the lock is back.
-    logger, handler = logging.getLogger("zol_python"), Recording()
-    saved = logger.level
+    logger = logging.getLogger("zol_python")
     tree, key = QuenteralSMT(), StrategyKey("0x00" + "11" * 20, "0x01020304")
     tree.store_strategy(key, strategy_with_collateral(1))
     seen = []
 
-    def run_steps():
+    def run_steps(handler):
         for level in (TRACE, logging.DEBUG, TRACE):
             logger.setLevel(level)
             handler.messages.clear()
             tree.merkle_proof([key.encode_key()])
             seen.append(list(handler.messages))
 
-    logger.addHandler(handler)
-    try:
-        thread = threading.Thread(target=run_steps)
-        thread.start()
-        thread.join()
-    finally:
-        logger.removeHandler(handler)
-        logger.setLevel(saved)
+    run_recorded(run_steps)
     traced = ["Converted to unscale: 1"]  # the strategy's leaf value, encoded
     assert seen == [traced, [], traced]
