@@ -12,8 +12,9 @@
 // meanwhile gets the usual borrow error, and readers only meet readers.
 // Core events wait in the call's deferred scope (log.h) and are delivered
 // once the lock is back; which levels are wanted is settled before the lock
-// is released, so events nobody wants are not built meanwhile. The lock is taken back when the scope ends, also
-// when an exception leaves it, before the call's error is raised.
+// is released, so events nobody wants are not built meanwhile. The lock is
+// taken back when the scope ends, also when an exception leaves it, before
+// the call's error is raised.
 #pragma once
 
 #include <Python.h>
