@@ -15,7 +15,7 @@ from zol_python.common.state.keys import StatsKey, TraderKey
 from zol_python.h256 import H256
 
 KEY_COUNT = 60  # keys per kind drawn from; small enough that writes repeat keys
-CHILD_WRITES = 20_000  # distinct keys: several thousand leaf hashes per core
+CHILD_WRITES = 40_000  # distinct keys: a build large enough to use both cores
 EMPTY = Item.abi_decode_value_into_item(ItemKind.Empty, b"")
 
 

@@ -114,8 +114,8 @@ Json to_json(const SettlementActionValue& action) {
                           return Json{{"t", kSettlementActionTags[2]}};
                         },
                         [](const FuturesExpiry& expiry) {
-                          return Json{{"t", kSettlementActionTags[3]},
-                                      {"c", Json{{"quarter", specs::quarter_text(expiry.quarter)}}}};
+                          const Json content{{"quarter", specs::quarter_text(expiry.quarter)}};
+                          return Json{{"t", kSettlementActionTags[3]}, {"c", content}};
                         },
                     },
                     action);

@@ -43,9 +43,13 @@ Json to_json(const IndexPrice& price) {
   return command(kRequestTag<IndexPrice>, std::move(c));
 }
 
-Json to_json(const Block& block) { return command(kRequestTag<Block>, block_quantity(block.number)); }
+Json to_json(const Block& block) {
+  return command(kRequestTag<Block>, block_quantity(block.number));
+}
 
-Json to_json(const StampedTimeValue& time) { return command(kRequestTag<StampedTimeValue>, time_content(time)); }
+Json to_json(const StampedTimeValue& time) {
+  return command(kRequestTag<StampedTimeValue>, time_content(time));
+}
 
 Json to_json(const AdvanceEpoch& advance) {
   Json c = Json::object();

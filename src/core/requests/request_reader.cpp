@@ -51,9 +51,10 @@ Result<const Json*> open_envelope(const Json& document, std::string_view tag) {
   });
   if (Result<void> done = envelope.finish(); !done) return std::unexpected(done.error());
   if (given == tag) return content;
-  const bool known = std::ranges::find(kEnvelopeTags, given) != kEnvelopeTags.end();
-  return std::unexpected(fault(top.member("t"), known ? "expected " + quoted(tag) + ", got " + quoted(given)
-                                                       : "unknown tag " + quoted(given)));
+  const Path tag_path = top.member("t");
+  if (std::ranges::find(kEnvelopeTags, given) == kEnvelopeTags.end())
+    return std::unexpected(fault(tag_path, "unknown tag " + quoted(given)));
+  return std::unexpected(fault(tag_path, "expected " + quoted(tag) + ", got " + quoted(given)));
 }
 
 // Members read with the parsers of the records' constructors.
@@ -280,7 +281,8 @@ struct Form<StampedTimeValue> {
 template <>
 struct Form<AdvanceEpoch> {
   static void read(Members& c, AdvanceEpoch& out) {
-    c.read("epochId", out.epoch_id, detail::read_u64).read("time", out.time, read_record<StampedTimeValue>);
+    c.read("epochId", out.epoch_id, detail::read_u64)
+        .read("time", out.time, read_record<StampedTimeValue>);
   }
 };
 
@@ -324,7 +326,8 @@ Result<Block> read_block(const Json& value, const Path& path) {
         path, "expected \"0x\" and hex digits without leading zeros, got " + quoted(*text)));
   }
   std::uint64_t number = 0;
-  for (char ch : digits) number = number << 4 | static_cast<std::uint64_t>(primitives::hex_digit_value(ch));
+  for (char ch : digits)
+    number = number << 4 | static_cast<std::uint64_t>(primitives::hex_digit_value(ch));
   return Block{number};
 }
 

@@ -139,6 +139,18 @@ TEST(TreeBatch, MatchesOneByOneWritesOnRandomTrees) {
   }
 }
 
+// A build large enough that its two halves are built on two cores (each
+// half over 16384 writes), with deletions and repeated keys, ends where the
+// same writes one by one end, entries and Pair keys included.
+TEST(TreeBatch, BuildSharedOverTheCoresMatchesOneByOneWrites) {
+  std::mt19937_64 rng(43);
+  const std::vector<H256> pool = mixed_keys(rng, 50'000);
+  const Writes writes = random_batch(rng, pool, {"large build", 0, 60'000, 10, 1000});
+  Tree single;
+  write_one_by_one(single, writes);
+  expect_same_trees(Tree::from_pairs(writes), single, writes);
+}
+
 // Small batches whose outcome depends on order and on the key each Pair
 // keeps: the last write of a key wins, and a Pair keeps the key of the last
 // write under it, even of a deletion that changed nothing.

@@ -25,7 +25,8 @@ void order_batch(std::vector<BatchWrite>& writes) {
   // the cores; below a few thousand a thread costs more than it saves.
   constexpr std::size_t kMinLeavesPerThread = 2048;
   for_each_chunk(writes.size(), kMinLeavesPerThread, [&writes](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) writes[i].word = hash_leaf(writes[i].key, writes[i].word);
+    for (std::size_t i = begin; i < end; ++i)
+      writes[i].word = hash_leaf(writes[i].key, writes[i].word);
   });
 }
 

@@ -6,8 +6,8 @@
 // are filled as the forks are hashed. A subtree of k leaves takes 2k − 1
 // slots (its leaves and k − 1 forks), laid out children first; the slots
 // of each half of a split are known before either half is built, so the
-// two halves touch disjoint slots and can later be built on two cores
-// (with the index entries and entry counts then added after both).
+// two halves touch disjoint slots. Those of a large build are built on two
+// cores, their index entries and entry counts added after both.
 #pragma once
 
 #include <cstdint>
