@@ -185,10 +185,9 @@ def siphash_seeds():
         yield p.data(message).build()
 
 
-def tree_seed(keys, operations):
-    """keys: ("word", 32 bytes) | ("flip", bit) | ("low", byte) | ("high", byte);
-    operations: ("write", key index, value 0..3) | ("prove", mask, repeat) |
-    ("copy", key index, value) | ("corrupt", entry index, kind 0..3)."""
+def tree_keys_input(keys):
+    """A Provider holding the keys as fuzz/tree_keys.h reads them:
+    ("word", 32 bytes) | ("flip", bit) | ("low", byte) | ("high", byte)."""
     p = Provider().integral(len(keys), 1, 16)
     modes = {"word": 0, "flip": 1, "low": 2, "high": 3}
     for mode, arg in keys:
@@ -197,6 +196,14 @@ def tree_seed(keys, operations):
             p.data(arg)
         else:
             p.integral(arg, 0, 255)
+    return p
+
+
+def tree_seed(keys, operations):
+    """keys: ("word", 32 bytes) | ("flip", bit) | ("low", byte) | ("high", byte);
+    operations: ("write", key index, value 0..3) | ("prove", mask, repeat) |
+    ("copy", key index, value) | ("corrupt", entry index, kind 0..3)."""
+    p = tree_keys_input(keys)
     last = len(keys) - 1
     for op in operations:
         if op[0] == "write":
@@ -231,14 +238,7 @@ def tree_seeds():
 
 def tree_batch_seed(keys, before, batch):
     """keys as for tree_seed; before, batch: lists of (key index, value 0..3)."""
-    p = Provider().integral(len(keys), 1, 16)
-    modes = {"word": 0, "flip": 1, "low": 2, "high": 3}
-    for mode, arg in keys:
-        p.integral(modes[mode], 0, 3)
-        if mode == "word":
-            p.data(arg)
-        else:
-            p.integral(arg, 0, 255)
+    p = tree_keys_input(keys)
     last = len(keys) - 1
     for writes, most in ((before, 24), (batch, 48)):
         p.integral(len(writes), 0, most)

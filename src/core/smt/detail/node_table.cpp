@@ -17,6 +17,17 @@ constexpr unsigned kMaxIndexBits = 32;
 
 std::size_t index_bytes(unsigned bits) { return (std::size_t{1} << bits) * 8; }
 
+// A slot as a new entry starts: no children, no references, no flags.
+void reset_slot(NodeSlot& slot, const H256& word) {
+  slot.left = kNoSlot;
+  slot.right = kNoSlot;
+  slot.refs = 0;
+  slot.fork_height = 0;
+  slot.flags = 0;
+  slot.key = H256{};
+  slot.word = word;
+}
+
 }  // namespace
 
 NodeTable::NodeTable(NodeTable&& other) noexcept
@@ -151,28 +162,14 @@ std::uint32_t NodeTable::new_slot(const H256& word) {
   } else {
     s = slots_.emplace_back();
   }
-  NodeSlot& slot = slots_[s];
-  slot.left = kNoSlot;
-  slot.right = kNoSlot;
-  slot.refs = 0;
-  slot.fork_height = 0;
-  slot.flags = 0;
-  slot.key = H256{};
-  slot.word = word;
+  reset_slot(slots_[s], word);
   return s;
 }
 
 std::uint32_t NodeTable::append_bare_slots(std::size_t count) {
   const std::uint32_t first = slot_end();
   for (std::size_t i = 0; i < count; ++i) {
-    NodeSlot& slot = slots_[slots_.emplace_back()];
-    slot.left = kNoSlot;
-    slot.right = kNoSlot;
-    slot.refs = 0;
-    slot.fork_height = 0;
-    slot.flags = 0;
-    slot.key = H256{};
-    slot.word = H256{};
+    reset_slot(slots_[slots_.emplace_back()], H256{});
   }
   return first;
 }
