@@ -4,10 +4,14 @@ to the same work done one write at a time in the same run:
   from_leaves of N random Trader leaves   vs  N store_trader calls
   store_items of 10^4 random writes       vs  10^4 store_item_by_key calls
     into that tree
+  merkle_proof of 1,000 keys              vs  1,000 one-key merkle_proof calls
+  1,000 writes to a deep copy             vs  the same writes to the original
+    (and the copy's own time beside the tree's build)
 
 Times are CPU time of the process (the machine is shared), the best of a
 few repeats. Usage: tree_bulk_bench.py [--million]   (N = 10^5, or 10^6).
 """
+import copy
 import random
 import sys
 import time
@@ -18,6 +22,8 @@ from zol_python.common.state.keys import TraderKey
 
 REPEAT = 3
 BATCH = 10_000
+PROVEN = 1_000
+COPY_WRITES = 1_000
 
 
 def cpu_seconds(work):
@@ -26,6 +32,16 @@ def cpu_seconds(work):
         start = time.process_time()
         result = work()
         best = min(best, time.process_time() - start)
+    return best, result
+
+
+def wall_seconds(work, repeat=REPEAT):
+    """Wall time: proofs run on several cores, so CPU time would add them up."""
+    best = float("inf")
+    for _ in range(repeat):
+        start = time.perf_counter()
+        result = work()
+        best = min(best, time.perf_counter() - start)
     return best, result
 
 
@@ -68,6 +84,32 @@ def main():
           f"ratio {batch_s / singles_s:.3f}")
     record("tree", f"store_items, {BATCH} writes into {size} leaves", batch_s * 1e3,
            f"{BATCH} store_item_by_key calls", singles_s * 1e3, "ms")
+
+    proven = [keys[rng.randrange(size)].encode_key() for _ in range(PROVEN)]
+    proof_s, _ = wall_seconds(lambda: built.merkle_proof(proven), repeat=10)
+    one_key_s, _ = wall_seconds(lambda: [built.merkle_proof([key]) for key in proven])
+    print(f"merkle_proof of {PROVEN} keys at {size} leaves: {proof_s * 1e3:.2f} ms (wall); "
+          f"{PROVEN} one-key proofs: {one_key_s * 1e3:.1f} ms")
+    record("tree", f"merkle_proof of {PROVEN} keys, {size} leaves (wall)", proof_s * 1e3,
+           f"{PROVEN} one-key merkle_proof calls", one_key_s * 1e3, "ms")
+
+    copy_s = wall_seconds(lambda: copy.deepcopy(built), repeat=1)[0]
+    writes = [(keys[rng.randrange(size)].encode_key(), trader(rng).as_item())
+              for _ in range(COPY_WRITES)]
+
+    def write_all(tree):
+        for key, item in writes:
+            tree.store_item_by_key(key, item)
+
+    copied = copy.deepcopy(built)
+    to_copy_s = wall_seconds(lambda: write_all(copied), repeat=1)[0]
+    to_original_s = wall_seconds(lambda: write_all(built), repeat=1)[0]
+    assert copied.root() == built.root()
+    print(f"deepcopy of {size} leaves: {copy_s * 1e3:.0f} ms (wall; from_leaves took "
+          f"{bulk_s * 1e3:.0f} ms CPU); {COPY_WRITES} writes to the copy {to_copy_s * 1e3:.1f} ms, "
+          f"to the original {to_original_s * 1e3:.1f} ms")
+    record("tree", f"{COPY_WRITES} writes to a deep copy, {size} leaves", to_copy_s * 1e3,
+           "the same writes to the original", to_original_s * 1e3, "ms")
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <compare>
 #include <cstdint>
 #include <cstring>
@@ -67,11 +68,28 @@ struct H256 {
 
   friend constexpr bool operator==(const H256&, const H256&) = default;
 
-  // Tree order: byte 31 down to byte 0, each unsigned.
+  // Tree order: byte 31 down to byte 0, each unsigned. At run time eight
+  // bytes are compared at once, as the little-endian integers they form.
   friend constexpr std::strong_ordering operator<=>(const H256& a, const H256& b) {
+    if !consteval {
+      for (int i = 3; i >= 0; --i) {
+        const std::uint64_t x = a.limb(i), y = b.limb(i);
+        if (x != y) return x <=> y;
+      }
+      return std::strong_ordering::equal;
+    }
     for (int i = 31; i >= 0; --i)
       if (a.bytes[i] != b.bytes[i]) return a.bytes[i] <=> b.bytes[i];
     return std::strong_ordering::equal;
+  }
+
+ private:
+  // limb returns bytes 8i..8i+7 as a little-endian integer.
+  std::uint64_t limb(int i) const {
+    std::uint64_t value;
+    std::memcpy(&value, bytes.data() + 8 * i, 8);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+    return value;
   }
 };
 

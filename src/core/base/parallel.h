@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -41,6 +43,40 @@ void for_each_chunk(std::size_t count, std::size_t min_chunk, const Work& work) 
   }
   work(begin, count);
   for (std::thread& helper : helpers) helper.join();
+}
+
+// run_beside calls `beside` on a new thread while the calling thread runs
+// `main`, and returns when both are done; on one core, or when no thread can
+// be started, it calls them in turn. An exception from either is rethrown
+// here once both are done (`main`'s first). Neither may raise a log event.
+template <class Beside, class Main>
+void run_beside(const Beside& beside, const Main& main) {
+  std::exception_ptr beside_failure;
+  const auto guarded = [&] {
+    try {
+      beside();
+    } catch (...) {
+      beside_failure = std::current_exception();
+    }
+  };
+  std::optional<std::thread> helper;
+  if (parallel_cores() > 1) {
+    try {
+      helper.emplace(guarded);
+    } catch (...) {
+      // No memory or no thread: `beside` runs here.
+    }
+  }
+  if (!helper) guarded();
+  std::exception_ptr main_failure;
+  try {
+    main();
+  } catch (...) {
+    main_failure = std::current_exception();
+  }
+  if (helper) helper->join();
+  if (main_failure) std::rethrow_exception(main_failure);
+  if (beside_failure) std::rethrow_exception(beside_failure);
 }
 
 }  // namespace zol

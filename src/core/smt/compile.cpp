@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <map>
+#include <array>
+#include <vector>
 
 #include "base/debug_format.h"
+#include "smt/detail/place_queue.h"
+#include "smt/detail/program_chains.h"
 
 namespace zol::smt {
 
@@ -17,12 +20,10 @@ namespace {
 // A partial program for a run of adjacent sorted leaves [start, end).
 struct Work {
   std::size_t index;  // the leaves_path list that steers this entry
-  std::vector<std::uint8_t> program;
+  detail::ProgramChains::Chain program;
   std::size_t start;
   std::size_t end;
 };
-
-using WorkMap = std::map<std::pair<std::uint8_t, H256>, Work>;
 
 TreeError error(TreeErrorKind kind) { return TreeError::of(kind); }
 
@@ -40,9 +41,10 @@ TreeResult<CompiledMerkleProof> compile(const MerkleProofRecord& record,
     return std::unexpected(
         TreeError::incorrect_number_of_leaves(record.leaves_path.size(), keys.size()));
 
-  WorkMap work;
+  detail::ProgramChains programs;
+  detail::PlaceQueue<Work> work;
   for (std::size_t i = 0; i < keys.size(); ++i)
-    work.emplace(std::pair{std::uint8_t{0}, keys[i]}, Work{i, {kOpLeaf}, i, i + 1});
+    work.file(0, keys[i], Work{i, programs.start(std::array{kOpLeaf}), i, i + 1});
 
   // The record's lists are consumed from the front; cursors avoid copying.
   std::vector<std::size_t> path_cursor(record.leaves_path.size(), 0);
@@ -53,22 +55,22 @@ TreeResult<CompiledMerkleProof> compile(const MerkleProofRecord& record,
   };
 
   while (!work.empty()) {
-    auto node = work.extract(work.begin());
-    const auto [h, k] = node.key();
-    Work entry = std::move(node.mapped());
+    const std::uint8_t h = work.front_height();
+    const H256 k = work.front_position();
+    Work entry = std::move(work.front_value());
+    work.pop();
     const bool proof_done = proof_cursor == record.proof.size();
-    if (proof_done && work.empty()) return CompiledMerkleProof{std::move(entry.program)};
+    if (proof_done && work.empty()) return CompiledMerkleProof{programs.read(entry.program)};
 
     std::uint8_t merge_height;
-    const std::pair<std::uint8_t, H256> sibling_slot{h, sibling_position(k, h)};
-    if (!work.empty() && work.begin()->first == sibling_slot) {
-      Work sibling = std::move(work.begin()->second);
-      work.erase(work.begin());
+    const H256 sibling_position_at_h = sibling_position(k, h);
+    if (!work.empty() && work.front_height() == h && work.front_position() == sibling_position_at_h) {
+      const Work sibling = std::move(work.front_value());
+      work.pop();
       if (sibling.start != entry.end)
         return std::unexpected(error(TreeErrorKind::kNonMergableRange));
-      entry.program.insert(entry.program.end(), sibling.program.begin(), sibling.program.end());
-      entry.program.push_back(kOpHash);
-      entry.program.push_back(h);
+      programs.join(entry.program, sibling.program);
+      programs.append(entry.program, std::array{kOpHash, h});
       entry.end = sibling.end;
       merge_height = h;
     } else {
@@ -76,25 +78,23 @@ TreeResult<CompiledMerkleProof> compile(const MerkleProofRecord& record,
       if (front != nullptr && *front != h) {
         // Nothing to merge until the height this key's path names next.
         const std::uint8_t f = *front;
-        work.insert_or_assign({f, k.copy_bits(f)}, std::move(entry));
+        work.file(f, k.copy_bits(f), std::move(entry));
         continue;
       }
       if (proof_done) return std::unexpected(error(TreeErrorKind::kCorruptedProof));
       const ProofSibling& sibling = record.proof[proof_cursor++];
       merge_height = std::max(h, sibling.height);
-      entry.program.push_back(kOpProof);
-      entry.program.push_back(merge_height);
-      entry.program.insert(entry.program.end(), sibling.word.bytes.begin(),
-                           sibling.word.bytes.end());
+      std::array<std::uint8_t, 34> step{kOpProof, merge_height};
+      std::copy(sibling.word.bytes.begin(), sibling.word.bytes.end(), step.begin() + 2);
+      programs.append(entry.program, step);
     }
 
     if (merge_height == 255) {
-      if (proof_cursor == record.proof.size()) return CompiledMerkleProof{std::move(entry.program)};
+      if (proof_cursor == record.proof.size()) return CompiledMerkleProof{programs.read(entry.program)};
       return std::unexpected(error(TreeErrorKind::kCorruptedProof));
     }
     if (path_front(entry.index) != nullptr) ++path_cursor[entry.index];
-    work.insert_or_assign({std::uint8_t(merge_height + 1), k.parent_path(merge_height)},
-                          std::move(entry));
+    work.file(std::uint8_t(merge_height + 1), k.parent_path(merge_height), std::move(entry));
   }
   return std::unexpected(error(TreeErrorKind::kCorruptedProof));
 }

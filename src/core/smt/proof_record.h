@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <span>
 #include <utility>
 #include <vector>
@@ -38,15 +37,21 @@ struct MerkleProofRecord {
 // `height`: `key` with bits below `height` cleared and bit `height` inverted.
 H256 sibling_position(const H256& key, std::uint8_t height);
 
-// Sibling words collected from the store, keyed by (height, position) and
-// ordered by height, then position.
-using SiblingMap = std::map<std::pair<std::uint8_t, H256>, H256>;
+// A sibling word collected from the store: the word of the node at
+// (height, position).
+struct CollectedSibling {
+  std::uint8_t height = 0;
+  H256 position;
+  H256 word;
+};
 
 namespace detail {
 
 // order_proof simulates the bottom-up merge of `sorted_keys` (ascending,
-// duplicates kept, not empty) over `siblings` and returns the record.
-MerkleProofRecord order_proof(std::span<const H256> sorted_keys, SiblingMap siblings);
+// duplicates kept, not empty) over `siblings` (ordered by height, then
+// position, one word per place) and returns the record.
+MerkleProofRecord order_proof(std::span<const H256> sorted_keys,
+                              std::span<const CollectedSibling> siblings);
 
 }  // namespace detail
 

@@ -1,8 +1,16 @@
 #include "state/state_tree.h"
 
 #include "base/debug_format.h"
+#include "base/parallel.h"
 
 namespace zol::state {
+namespace {
+
+// Below this many keys a proof is built on one core: a thread costs about
+// as much as reading this many values.
+constexpr std::size_t kParallelProofKeys = 128;
+
+}  // namespace
 
 std::string invalid_item_message(items::ItemKind kind) {
   return "invalid " + std::string(items::item_kind_name(kind)) + " item";
@@ -90,16 +98,32 @@ StateResult<smt::CompiledMerkleProof> merkle_proof(const StateTree& tree,
   if (keys.empty()) return smt::CompiledMerkleProof{};
   // The verifier replays the program over (key, value word) pairs: the
   // value word is the leaf value of what the key holds, zero when absent.
+  // Reading and hashing the values and walking for the siblings are
+  // independent reads, so a large proof does them on two cores.
   std::vector<std::pair<H256, H256>> leaves;
-  leaves.reserve(keys.size());
-  for (const H256& key : keys) {
-    smt::TreeResult<items::Item> item = tree.get(key);
-    if (!item) return std::unexpected(TreeFailure{TreeStep::kProofRead, std::move(item.error())});
-    leaves.emplace_back(key, items::leaf_value(*item));
+  std::optional<smt::TreeError> read_failure;
+  const auto read_values = [&] {
+    leaves.reserve(keys.size());
+    for (const H256& key : keys) {
+      smt::TreeResult<items::Item> item = tree.get(key);
+      if (!item) {
+        read_failure = std::move(item.error());
+        return;
+      }
+      leaves.emplace_back(key, items::leaf_value(*item));
+    }
+  };
+  std::optional<smt::TreeResult<smt::MerkleProofRecord>> record;
+  const auto build_record = [&] { record = tree.merkle_proof(keys); };
+  if (keys.size() >= kParallelProofKeys) {
+    run_beside(read_values, build_record);
+  } else {
+    read_values();
+    if (!read_failure) build_record();
   }
-  smt::TreeResult<smt::MerkleProofRecord> record = tree.merkle_proof(keys);
-  if (!record) return std::unexpected(TreeFailure{TreeStep::kProof, std::move(record.error())});
-  smt::TreeResult<smt::CompiledMerkleProof> compiled = smt::compile(*record, leaves);
+  if (read_failure) return std::unexpected(TreeFailure{TreeStep::kProofRead, std::move(*read_failure)});
+  if (!*record) return std::unexpected(TreeFailure{TreeStep::kProof, std::move(record->error())});
+  smt::TreeResult<smt::CompiledMerkleProof> compiled = smt::compile(**record, leaves);
   if (!compiled) return std::unexpected(TreeFailure{TreeStep::kProof, std::move(compiled.error())});
   return std::move(*compiled);
 }

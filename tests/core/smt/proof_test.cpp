@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -152,6 +153,15 @@ TEST(MerkleProof, RandomSubsetsVerifyAgainstTheRoot) {
   }
 }
 
+// Sibling words by (height, position), as the reference merge takes them.
+using SiblingMap = std::map<std::pair<std::uint8_t, H256>, H256>;
+
+std::vector<CollectedSibling> collected(const SiblingMap& siblings) {
+  std::vector<CollectedSibling> out;
+  for (const auto& [place, word] : siblings) out.push_back({place.first, place.second, word});
+  return out;
+}
+
 // climb_every_height is the merge by its definition: every path climbs one
 // height at a time, meeting the next requested path or taking a collected
 // sibling word where there is one. order_proof skips the heights where
@@ -211,7 +221,7 @@ TEST(MerkleProof, SkippingQuietHeightsGivesTheSameRecord) {
       const H256 key = rng() % 5 == 0 ? random_word(rng) : keys[rng() % keys.size()];
       siblings.insert_or_assign({h, sibling_position(key, h)}, random_word(rng));
     }
-    EXPECT_EQ(detail::order_proof(keys, siblings), climb_every_height(keys, siblings));
+    EXPECT_EQ(detail::order_proof(keys, collected(siblings)), climb_every_height(keys, siblings));
   }
 }
 
