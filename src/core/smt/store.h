@@ -33,6 +33,7 @@
 
 #include "base/h256.h"
 #include "base/internal_error.h"
+#include "base/parallel.h"
 #include "smt/detail/chunked_arena.h"
 #include "smt/detail/node_table.h"
 #include "smt/detail/poisonable_lock.h"
@@ -127,7 +128,11 @@ class ConcurrentStore {
     std::optional<ConcurrentStore> copy;
     const TreeResult<void> done = branches_.read([&](const detail::NodeTable& table) {
       const TreeResult<void> inner = leaves_.read([&](const detail::ValueArena<V>& values) {
-        copy = ConcurrentStore(detail::NodeTable(table), detail::ValueArena<V>(values));
+        // The two maps are copied on two cores at once.
+        std::optional<detail::NodeTable> table_copy;
+        std::optional<detail::ValueArena<V>> values_copy;
+        run_beside([&] { values_copy.emplace(values); }, [&] { table_copy.emplace(table); });
+        copy = ConcurrentStore(std::move(*table_copy), std::move(*values_copy));
       });
       if (!inner) internal_failure("deep_copy: " + inner.error().message());
     });

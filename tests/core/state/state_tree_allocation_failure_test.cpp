@@ -202,6 +202,14 @@ TEST(StateTreeAllocationFailure, ListingsAndProofsLeaveTheTreeAsItWas) {
   const auto proof = read_under_pressure(
       tree, [&](const StateTree& t) { return merkle_proof(t, keys); });
   EXPECT_EQ(proof, expected);
+
+  // Enough keys that the values are read on a second core meanwhile.
+  std::vector<H256> many;
+  for (const auto& leaf : leaves) many.push_back(leaf.first);
+  for (std::uint8_t n = 100; n < 200; ++n) many.push_back(keys::encode_key(trader_key(n)));
+  const smt::CompiledMerkleProof expected_many = merkle_proof(tree, many).value();
+  EXPECT_EQ(read_under_pressure(tree, [&](const StateTree& t) { return merkle_proof(t, many); }),
+            expected_many);
 }
 
 TEST(StateTreeAllocationFailure, DeepCopyLeavesNothingBehind) {

@@ -13,19 +13,27 @@ namespace {
 
 constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
 
-// Allocations this thread may still make; kUnlimited outside a limit.
-thread_local std::size_t allowance = kUnlimited;
-thread_local bool failed = false;
+// Allocations the process may still make; kUnlimited outside a limit.
+std::atomic<std::size_t> allowance{kUnlimited};
+std::atomic<bool> failed{false};
 std::atomic<std::size_t> live{0};
 
-void* allocate(std::size_t size, std::size_t alignment) {
-  if (allowance != kUnlimited) {
-    if (allowance == 0) {
-      failed = true;
-      return nullptr;
+// take_allowance counts one allocation against the limit, if one is alive,
+// and tells whether it may go ahead.
+bool take_allowance() {
+  std::size_t left = allowance.load(std::memory_order_relaxed);
+  while (left != kUnlimited) {
+    if (left == 0) {
+      failed.store(true, std::memory_order_relaxed);
+      return false;
     }
-    --allowance;
+    if (allowance.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) break;
   }
+  return true;
+}
+
+void* allocate(std::size_t size, std::size_t alignment) {
+  if (!take_allowance()) return nullptr;
   if (size == 0) size = 1;
   void* block = nullptr;
   if (alignment <= alignof(std::max_align_t)) {
@@ -52,11 +60,11 @@ void release(void* block) noexcept {
 }  // namespace
 
 AllocationLimit::AllocationLimit(std::size_t allowed) {
-  allowance = allowed;
-  failed = false;
+  failed.store(false);
+  allowance.store(allowed);
 }
-AllocationLimit::~AllocationLimit() { allowance = kUnlimited; }
-bool AllocationLimit::tripped() const { return failed; }
+AllocationLimit::~AllocationLimit() { allowance.store(kUnlimited); }
+bool AllocationLimit::tripped() const { return failed.load(); }
 
 std::size_t live_allocations() { return live.load(std::memory_order_relaxed); }
 

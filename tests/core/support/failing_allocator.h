@@ -2,9 +2,11 @@
 // leaves behind.
 //
 // The core test binary replaces the global operator new and delete
-// (failing_allocator.cpp). While an AllocationLimit is alive on a thread,
-// that thread's allocations succeed until the limit is used up; from then on
-// every allocation throws std::bad_alloc, as when memory stays exhausted.
+// (failing_allocator.cpp). While an AllocationLimit is alive, allocations
+// succeed until the limit is used up; from then on every allocation throws
+// std::bad_alloc, as when memory stays exhausted. The limit holds for every
+// thread, so that work the code hands to threads of its own counts too (which
+// allocation fails first is then up to the threads' timing).
 // Large store blocks (2 MiB and more, see smt/detail/huge_page_allocator.h)
 // bypass operator new and are not counted.
 #pragma once
@@ -19,7 +21,7 @@ namespace zol::testing {
 
 class AllocationLimit {
  public:
-  // Allows `allowed` more allocations on this thread, then fails them all.
+  // Allows `allowed` more allocations, then fails them all.
   explicit AllocationLimit(std::size_t allowed);
   AllocationLimit(const AllocationLimit&) = delete;
   AllocationLimit& operator=(const AllocationLimit&) = delete;
