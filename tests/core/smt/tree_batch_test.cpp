@@ -110,6 +110,8 @@ TEST(TreeBatch, MatchesOneByOneWritesOnRandomTrees) {
       {"one write", 150, 1, 0, 1000},
       {"one delete", 150, 1, 100, 1},
       {"into a single leaf", 1, 40, 20, 4},
+      // Over 512 writes on each side of the top fork: planned on two cores.
+      {"batch shared over the cores", 2000, 3000, 20, 50},
   };
   std::mt19937_64 rng(41);
   for (const RandomBatch& c : cases) {
@@ -232,6 +234,39 @@ TEST(TreeBatch, FailedBatchLeavesTheTreeAsItWas) {
   EXPECT_TRUE(entries_of(tree) == before);
   // Writes that avoid the damage still go through.
   ASSERT_TRUE(tree.apply_batch({{keys[1], {9}}}).has_value());
+}
+
+// A batch planned on two cores fails as one planned on one core: with
+// damage on both sides of the top fork, the left side's missing entry is
+// the one reported, as the walk meets it first; with damage on the right
+// only, the right one.
+TEST(TreeBatch, BatchSharedOverTheCoresReportsTheFirstDamageItsWalkMeets) {
+  std::mt19937_64 rng(47);
+  std::vector<H256> keys;
+  for (int i = 0; i < 3000; ++i) keys.push_back(testing::random_word(rng));
+  const auto on_side = [&](bool right) {
+    return *std::find_if(keys.begin(), keys.end(), [&](const H256& k) { return k.get_bit(255) == right; });
+  };
+  const H256 left = on_side(false), right = on_side(true);
+  Writes batch;
+  for (const H256& key : keys) batch.emplace_back(key, TestValue{2});
+  for (const bool damage_left : {true, false}) {
+    SCOPED_TRACE(damage_left);
+    Tree tree;
+    for (const H256& key : keys) ASSERT_TRUE(tree.update(key, TestValue{1}));
+    const auto damage = [&](const H256& key) {
+      const H256 leaf = testing::ref_leaf(key, testing::value_word(TestValue{1}));
+      EXPECT_TRUE(testing::remove_branch(tree.store(), leaf));
+      return TreeError::missing_branch(leaf);
+    };
+    const TreeError expected = damage_left ? damage(left) : damage(right);
+    if (damage_left) damage(right);
+    const Entries before = entries_of(tree);
+    const TreeResult<H256> batched = tree.apply_batch(batch);
+    ASSERT_FALSE(batched.has_value());
+    EXPECT_EQ(batched.error(), expected);
+    EXPECT_TRUE(entries_of(tree) == before);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "smt/detail/batch_plan.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "base/internal_error.h"
+#include "base/parallel.h"
 #include "smt/hashing.h"
 
 namespace zol::smt::detail {
@@ -46,9 +48,15 @@ TreeResult<BatchPlan::Outcome> BatchPlan::merge_into(std::uint32_t slot, Range r
     // own slot; or it goes, when one side ends empty.
     const auto [left, right] = split(range, top);
     const std::uint32_t left_slot = node.left, right_slot = node.right;
-    TreeResult<Outcome> l = merge_into(left_slot, left, top);
+    TreeResult<Outcome> l = Outcome{};
+    TreeResult<Outcome> r = Outcome{};
+    if (may_share_ && std::min(left.end - left.begin, right.end - right.begin) >= kSharedHalf) {
+      merge_halves(left_slot, left, right_slot, right, top, l, r);
+    } else {
+      l = merge_into(left_slot, left, top);
+      if (l) r = merge_into(right_slot, right, top);
+    }
     if (!l) return l;
-    TreeResult<Outcome> r = merge_into(right_slot, right, top);
     if (!r) return r;
     const bool stays = l->child.made != Made::kNothing && r->child.made != Made::kNothing;
     const Outcome joined = join(top, *l, *r);
@@ -68,6 +76,49 @@ TreeResult<BatchPlan::Outcome> BatchPlan::merge_into(std::uint32_t slot, Range r
   const std::uint8_t top = reach(node.key, range);
   internal_check(top < limit, "a leaf lies in the region of the fork above it");
   return merge_around(slot, node.key, range, top);
+}
+
+// merge_halves sets `l` and `r` as merge_into of the two halves in turn
+// would, the right half worked out on another core by a plan of its own,
+// whose forks and lists then follow this plan's. So the plan ends as it would
+// on one core, and so do its failures: the left half's error or exception
+// comes first, the right half's counts only when the left half succeeded.
+void BatchPlan::merge_halves(std::uint32_t left_slot, Range left, std::uint32_t right_slot,
+                             Range right, unsigned limit, TreeResult<Outcome>& l,
+                             TreeResult<Outcome>& r) {
+  may_share_ = false;
+  BatchPlan other;
+  other.table_ = table_;
+  other.writes_ = writes_;
+  std::exception_ptr right_failure;
+  run_beside(
+      [&] {
+        try {
+          other.forks_.reserve(right.end - right.begin);
+          r = other.merge_into(right_slot, right, limit);
+        } catch (...) {
+          right_failure = std::current_exception();
+        }
+      },
+      [&] { l = merge_into(left_slot, left, limit); });
+  if (!l) return;
+  if (right_failure) std::rethrow_exception(right_failure);
+  if (!r) return;
+  const auto offset = std::uint32_t(forks_.size());
+  const auto shift = [offset](Child& child) {
+    if (child.made == Made::kFork) child.ref += offset;
+  };
+  forks_.reserve(forks_.size() + other.forks_.size());
+  for (Fork fork : other.forks_) {
+    shift(fork.left);
+    shift(fork.right);
+    forks_.push_back(fork);
+  }
+  shift(r->child);
+  cleared_.insert(cleared_.end(), other.cleared_.begin(), other.cleared_.end());
+  removed_.insert(removed_.end(), other.removed_.begin(), other.removed_.end());
+  dropped_.insert(dropped_.end(), other.dropped_.begin(), other.dropped_.end());
+  new_leaves_ += other.new_leaves_;
 }
 
 // merge_around handles a subtree (at `slot`, whose keys agree with `key`
@@ -159,7 +210,12 @@ BatchRoot BatchPlan::commit(NodeTable& table, std::span<const std::uint32_t> val
     table.remove_leaf_flags(s, kLeafEntry | kSingleEntry);
     table.release(s);
   }
+  // Commit touches slots and index lines all over the table; each loop
+  // starts loading those of the step kAhead on.
+  constexpr std::size_t kAhead = 8;
   for (std::size_t w = 0; w < writes_.size(); ++w) {
+    if (w + kAhead < writes_.size() && !writes_[w + kAhead].word.is_zero())
+      table.prefetch(writes_[w + kAhead].word);
     const H256& word = writes_[w].word;
     if (word.is_zero()) continue;
     // As in a single write, a leaf entry already under the word (only a
@@ -178,7 +234,17 @@ BatchRoot BatchPlan::commit(NodeTable& table, std::span<const std::uint32_t> val
   // Children come before their parents, so each fork finds its children's
   // slots. A fork rebuilt in place names its new children before it lets
   // its old ones go, so a child it keeps is never freed on the way.
-  for (Fork& fork : forks_) {
+  const auto prefetch_kept = [&](Child child) {
+    if (child.made == Made::kKept) table.prefetch_slot(child.ref);
+  };
+  for (std::size_t f = 0; f < forks_.size(); ++f) {
+    if (f + kAhead < forks_.size()) {
+      const Fork& ahead = forks_[f + kAhead];
+      if (ahead.reuse != kNoSlot) table.prefetch_slot(ahead.reuse);
+      prefetch_kept(ahead.left);
+      prefetch_kept(ahead.right);
+    }
+    Fork& fork = forks_[f];
     if (fork.reuse != kNoSlot) {
       fork.slot = fork.reuse;
       table[fork.slot].word = fork.word;

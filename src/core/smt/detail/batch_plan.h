@@ -17,9 +17,10 @@
 // differently; nothing observable depends on slot order.
 //
 // The two halves of each split are independent: they read the table and
-// append to the plan, never looking at what the other half appended. That
-// is the seam along which the hashing can later be shared between cores
-// (each half appending to a plan of its own, joined afterwards).
+// append to the plan, never looking at what the other half appended. So
+// the first split with enough writes on both sides is worked out on two
+// cores, the right half appending to a plan of its own that is joined
+// afterwards (see merge_halves).
 #pragma once
 
 #include <cstddef>
@@ -62,6 +63,9 @@ class BatchPlan {
 
  private:
   static constexpr std::uint32_t kNoWrite = 0xffff'ffffu;
+  // The fewest writes on each side of a split that is worked out on two
+  // cores: below, a thread costs more than the half it would take over.
+  static constexpr std::size_t kSharedHalf = 512;
 
   enum class Made : std::uint8_t {
     kNothing,  // an empty subtree
@@ -93,6 +97,8 @@ class BatchPlan {
   };
 
   TreeResult<Outcome> merge_into(std::uint32_t slot, Range range, unsigned limit);
+  void merge_halves(std::uint32_t left_slot, Range left, std::uint32_t right_slot, Range right,
+                    unsigned limit, TreeResult<Outcome>& l, TreeResult<Outcome>& r);
   TreeResult<Outcome> merge_around(std::uint32_t slot, const H256& key, Range range,
                                    std::uint8_t top);
   Outcome build(Range range);
@@ -108,6 +114,7 @@ class BatchPlan {
   std::uint32_t slot_of(Child child) const;
 
   const NodeTable* table_ = nullptr;
+  bool may_share_ = true;  // no split has been handed to another core yet
   std::span<const BatchWrite> writes_;
   Outcome root_{};
   std::size_t new_leaves_ = 0;

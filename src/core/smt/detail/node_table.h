@@ -110,6 +110,9 @@ class NodeTable {
     __builtin_prefetch(p);
     __builtin_prefetch(p + sizeof(H256) - 1);
   }
+  // prefetch_slot starts loading slot `s` (the fields before its key) to
+  // change it.
+  void prefetch_slot(std::uint32_t s) const { __builtin_prefetch(&slots_[s], 1); }
   // prefetch_free_slot starts loading the slot the next new_slot takes.
   void prefetch_free_slot() const;
 
