@@ -89,9 +89,11 @@ class Recording(logging.Handler):
     def __init__(self):
         super().__init__(level=TRACE)
         self.messages = []
+        self.threads = set()
 
     def emit(self, record):
         self.messages.append(record.getMessage())
+        self.threads.add(threading.get_ident())
 
 
 def run_recorded(steps):
@@ -163,3 +165,35 @@ def test_a_call_that_lets_other_threads_run_delivers_its_events_after_it():
     run_recorded(run_steps)
     traced = ["Converted to unscale: 1"]  # the strategy's leaf value, encoded
     assert seen == [traced, [], traced]
+
+
+def test_a_proof_shared_over_the_cores_delivers_its_keys_events_in_order_after_it():
+    # A proof of many keys walks for siblings on a second core while the
+    # calling thread reads and encodes the values; the encodings' trace
+    # events still come after the call, on the calling thread, in key
+    # order, as proofs of one key each give them.
+    logger = logging.getLogger("zol_python")
+    tree = QuenteralSMT()
+    keys = [StrategyKey("0x00" + f"{n:040x}", "0x01020304") for n in range(1, 201)]
+    for n, key in enumerate(keys, 1):
+        tree.store_strategy(key, strategy_with_collateral(n))
+    words = [key.encode_key() for key in keys]
+    seen = {}
+
+    def run_steps(handler):
+        logger.setLevel(TRACE)
+        one_by_one = []
+        for word in words:
+            handler.messages.clear()
+            tree.merkle_proof([word])
+            one_by_one += handler.messages
+        handler.messages.clear()
+        handler.threads.clear()
+        tree.merkle_proof(words)
+        seen.update(one_by_one=one_by_one, together=list(handler.messages),
+                    threads=set(handler.threads), caller=threading.get_ident())
+
+    run_recorded(run_steps)
+    assert len(seen["one_by_one"]) == len(words)
+    assert seen["together"] == seen["one_by_one"]
+    assert seen["threads"] == {seen["caller"]}

@@ -75,6 +75,13 @@ bool enabled(Level level) noexcept {
   return (state & detail::disabled_bit(level)) == 0;
 }
 
+// A scope open with both levels asked and known disabled: enabled() is
+// false at once and the scope's closing has nothing to deliver.
+QuietThread::QuietThread() noexcept : saved_(detail::t_scope_state) {
+  detail::t_scope_state = detail::kScopeStep | detail::kKeptAnswers;
+}
+QuietThread::~QuietThread() { detail::t_scope_state = saved_; }
+
 void settle_levels() noexcept {
   const LogSink* sink = current_sink();
   if (sink == nullptr || !detail::scope_open()) return;

@@ -66,6 +66,22 @@ bool enabled(Level level) noexcept;
 // deferred scope; outside one it does nothing.
 void settle_levels() noexcept;
 
+// QuietThread makes this thread want no event while it lives: enabled() is
+// false, without asking the sink, and nothing is built or kept. A call's
+// helper threads (base/parallel.h) run so: their work raises no event by
+// rule, and they must never ask the sink, which may need the embedding's
+// lock that the calling thread has let go.
+class QuietThread {
+ public:
+  QuietThread() noexcept;
+  ~QuietThread();
+  QuietThread(const QuietThread&) = delete;
+  QuietThread& operator=(const QuietThread&) = delete;
+
+ private:
+  unsigned saved_;
+};
+
 // DeferredEvents keeps the events this thread raises while it is open. Open
 // it before the lock guard or borrow whose scope raises events, so that it
 // outlives them. Scopes nest: the events of all of them are delivered, in

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/log.h"
+
 namespace zol {
 
 // The cores work is split over: std::thread::hardware_concurrency(), at
@@ -25,7 +27,7 @@ std::size_t parallel_cores() noexcept;
 // last one on the calling thread, and returns when every chunk is done.
 // `work` must be safe to run on several threads at once on disjoint chunks,
 // must not throw, and must raise no log event (events belong to the calling
-// thread's call). A thread that cannot be started leaves its chunk to the
+// thread's call; a helper thread wants none, see log::QuietThread). A thread that cannot be started leaves its chunk to the
 // calling thread.
 template <class Work>
 void for_each_chunk(std::size_t count, std::size_t min_chunk, const Work& work) noexcept {
@@ -37,7 +39,10 @@ void for_each_chunk(std::size_t count, std::size_t min_chunk, const Work& work) 
   try {
     helpers.reserve(chunks - 1);
     for (; helpers.size() + 1 < chunks; begin += size)
-      helpers.emplace_back([&work, begin, size] { work(begin, begin + size); });
+      helpers.emplace_back([&work, begin, size] {
+        log::QuietThread quiet;
+        work(begin, begin + size);
+      });
   } catch (...) {
     // No memory or no thread: the chunks not handed out are done here.
   }
@@ -62,7 +67,10 @@ void run_beside(const Beside& beside, const Main& main) {
   std::optional<std::thread> helper;
   if (parallel_cores() > 1) {
     try {
-      helper.emplace(guarded);
+      helper.emplace([&guarded] {
+        log::QuietThread quiet;
+        guarded();
+      });
     } catch (...) {
       // No memory or no thread: `beside` runs here.
     }

@@ -99,7 +99,8 @@ StateResult<smt::CompiledMerkleProof> merkle_proof(const StateTree& tree,
   // The verifier replays the program over (key, value word) pairs: the
   // value word is the leaf value of what the key holds, zero when absent.
   // Reading and hashing the values and walking for the siblings are
-  // independent reads, so a large proof does them on two cores.
+  // independent reads, so a large proof does them on two cores: the walk
+  // beside, the values here, as encoding an item may raise trace events.
   std::vector<std::pair<H256, H256>> leaves;
   std::optional<smt::TreeError> read_failure;
   const auto read_values = [&] {
@@ -116,7 +117,7 @@ StateResult<smt::CompiledMerkleProof> merkle_proof(const StateTree& tree,
   std::optional<smt::TreeResult<smt::MerkleProofRecord>> record;
   const auto build_record = [&] { record = tree.merkle_proof(keys); };
   if (keys.size() >= kParallelProofKeys) {
-    run_beside(read_values, build_record);
+    run_beside(build_record, read_values);
   } else {
     read_values();
     if (!read_failure) build_record();

@@ -144,6 +144,31 @@ TEST_F(LogTest, SettledLevelsHoldUntilTheOutermostScopeCloses) {
   EXPECT_TRUE(g_calls.empty());
 }
 
+// A quiet thread neither asks the sink nor builds events, inside a scope or
+// not, and gets its own state back afterwards.
+TEST_F(LogTest, AQuietThreadAsksNothingAndKeepsNothing) {
+  install_sink(&kQuickSink);
+  {
+    DeferredEvents scope;
+    debug("kept");
+    {
+      QuietThread quiet;
+      EXPECT_FALSE(enabled(Level::kTrace));
+      trace("never built");
+      debug("never built");
+    }
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"known disabled?"}));
+  }
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"known disabled?", "enabled?", "kept"}));
+  g_calls.clear();
+  {
+    QuietThread quiet;
+    debug("never built");
+  }
+  debug("after");
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"enabled?", "after"}));
+}
+
 TEST_F(LogTest, EnabledAsksTheSinkOutsideAScope) {
   install_sink(&kQuickSink);
   g_enabled = false;
