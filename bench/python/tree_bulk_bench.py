@@ -9,7 +9,8 @@ to the same work done one write at a time in the same run:
     (and the copy's own time beside the tree's build)
 
 Times are CPU time of the process (the machine is shared), the best of a
-few repeats. Usage: tree_bulk_bench.py [--million]   (N = 10^5, or 10^6).
+few repeats; work spread over both cores is also timed on the wall clock.
+Usage: tree_bulk_bench.py [--million]   (N = 10^5, or 10^6).
 """
 import copy
 import random
@@ -72,6 +73,7 @@ def main():
 
     batch = [(keys[rng.randrange(size)].encode_key(), trader(rng).as_item()) for _ in range(BATCH)]
     batch_s, _ = cpu_seconds(lambda: built.store_items(batch))
+    batch_wall_s, _ = wall_seconds(lambda: built.store_items(batch))
 
     def singles():
         for key, item in batch:
@@ -79,9 +81,10 @@ def main():
 
     singles_s, _ = cpu_seconds(singles)
     assert built.root() == written.root()
-    print(f"store_items, {BATCH} writes into {size} leaves: {batch_s * 1e3:.1f} ms; "
-          f"{BATCH} store_item_by_key calls: {singles_s * 1e3:.1f} ms; "
-          f"ratio {batch_s / singles_s:.3f}")
+    print(f"store_items, {BATCH} writes into {size} leaves: {batch_s * 1e3:.1f} ms CPU "
+          f"({batch_wall_s * 1e3:.1f} ms wall); {BATCH} store_item_by_key calls: "
+          f"{singles_s * 1e3:.1f} ms; ratio {batch_s / singles_s:.3f} "
+          f"({batch_wall_s / singles_s:.3f} wall)")
     record("tree", f"store_items, {BATCH} writes into {size} leaves", batch_s * 1e3,
            f"{BATCH} store_item_by_key calls", singles_s * 1e3, "ms")
 
