@@ -27,22 +27,15 @@ PROVEN = 1_000
 COPY_WRITES = 1_000
 
 
-def cpu_seconds(work):
-    best = float("inf")
-    for _ in range(REPEAT):
-        start = time.process_time()
-        result = work()
-        best = min(best, time.process_time() - start)
-    return best, result
-
-
-def wall_seconds(work, repeat=REPEAT):
-    """Wall time: proofs run on several cores, so CPU time would add them up."""
+def best_seconds(work, clock=time.process_time, repeat=REPEAT):
+    """The best of `repeat` runs of work() and its result, timed on `clock`:
+    process CPU time, or time.perf_counter for work spread over the cores,
+    whose CPU time would add the cores up."""
     best = float("inf")
     for _ in range(repeat):
-        start = time.perf_counter()
+        start = clock()
         result = work()
-        best = min(best, time.perf_counter() - start)
+        best = min(best, clock() - start)
     return best, result
 
 
@@ -63,8 +56,8 @@ def main():
             tree.store_trader(key, account)
         return tree
 
-    bulk_s, built = cpu_seconds(lambda: QuenteralSMT.from_leaves(leaves))
-    single_s, written = cpu_seconds(one_by_one)
+    bulk_s, built = best_seconds(lambda: QuenteralSMT.from_leaves(leaves))
+    single_s, written = best_seconds(one_by_one)
     assert built.root() == written.root()
     print(f"from_leaves, {size} Trader leaves: {bulk_s:.3f} s; {size} store_trader calls: "
           f"{single_s:.3f} s; ratio {bulk_s / single_s:.3f}")
@@ -72,14 +65,14 @@ def main():
            single_s, "s")
 
     batch = [(keys[rng.randrange(size)].encode_key(), trader(rng).as_item()) for _ in range(BATCH)]
-    batch_s, _ = cpu_seconds(lambda: built.store_items(batch))
-    batch_wall_s, _ = wall_seconds(lambda: built.store_items(batch))
+    batch_s, _ = best_seconds(lambda: built.store_items(batch))
+    batch_wall_s, _ = best_seconds(lambda: built.store_items(batch), time.perf_counter)
 
     def singles():
         for key, item in batch:
             written.store_item_by_key(key, item)
 
-    singles_s, _ = cpu_seconds(singles)
+    singles_s, _ = best_seconds(singles)
     assert built.root() == written.root()
     print(f"store_items, {BATCH} writes into {size} leaves: {batch_s * 1e3:.1f} ms CPU "
           f"({batch_wall_s * 1e3:.1f} ms wall); {BATCH} store_item_by_key calls: "
@@ -89,14 +82,15 @@ def main():
            f"{BATCH} store_item_by_key calls", singles_s * 1e3, "ms")
 
     proven = [keys[rng.randrange(size)].encode_key() for _ in range(PROVEN)]
-    proof_s, _ = wall_seconds(lambda: built.merkle_proof(proven), repeat=10)
-    one_key_s, _ = wall_seconds(lambda: [built.merkle_proof([key]) for key in proven])
+    proof_s, _ = best_seconds(lambda: built.merkle_proof(proven), time.perf_counter, 10)
+    one_key_s, _ = best_seconds(lambda: [built.merkle_proof([key]) for key in proven],
+                                time.perf_counter)
     print(f"merkle_proof of {PROVEN} keys at {size} leaves: {proof_s * 1e3:.2f} ms (wall); "
           f"{PROVEN} one-key proofs: {one_key_s * 1e3:.1f} ms")
     record("tree", f"merkle_proof of {PROVEN} keys, {size} leaves (wall)", proof_s * 1e3,
            f"{PROVEN} one-key merkle_proof calls", one_key_s * 1e3, "ms")
 
-    copy_s = wall_seconds(lambda: copy.deepcopy(built), repeat=1)[0]
+    copy_s = best_seconds(lambda: copy.deepcopy(built), time.perf_counter, 1)[0]
     writes = [(keys[rng.randrange(size)].encode_key(), trader(rng).as_item())
               for _ in range(COPY_WRITES)]
 
@@ -105,8 +99,8 @@ def main():
             tree.store_item_by_key(key, item)
 
     copied = copy.deepcopy(built)
-    to_copy_s = wall_seconds(lambda: write_all(copied), repeat=1)[0]
-    to_original_s = wall_seconds(lambda: write_all(built), repeat=1)[0]
+    to_copy_s = best_seconds(lambda: write_all(copied), time.perf_counter, 1)[0]
+    to_original_s = best_seconds(lambda: write_all(built), time.perf_counter, 1)[0]
     assert copied.root() == built.root()
     print(f"deepcopy of {size} leaves: {copy_s * 1e3:.0f} ms (wall; from_leaves took "
           f"{bulk_s * 1e3:.0f} ms CPU); {COPY_WRITES} writes to the copy {to_copy_s * 1e3:.1f} ms, "
