@@ -27,8 +27,8 @@ std::size_t parallel_cores() noexcept;
 // last one on the calling thread, and returns when every chunk is done.
 // `work` must be safe to run on several threads at once on disjoint chunks,
 // must not throw, and must raise no log event (events belong to the calling
-// thread's call; a helper thread wants none, see log::QuietThread). A thread that cannot be started leaves its chunk to the
-// calling thread.
+// thread's call; a helper thread wants none, see log::QuietThread). A thread
+// that cannot be started leaves its chunk to the calling thread.
 template <class Work>
 void for_each_chunk(std::size_t count, std::size_t min_chunk, const Work& work) noexcept {
   const std::size_t chunks =
@@ -53,7 +53,9 @@ void for_each_chunk(std::size_t count, std::size_t min_chunk, const Work& work) 
 // run_beside calls `beside` on a new thread while the calling thread runs
 // `main`, and returns when both are done; on one core, or when no thread can
 // be started, it calls them in turn. An exception from either is rethrown
-// here once both are done (`main`'s first). Neither may raise a log event.
+// here once both are done (`main`'s first). `beside` must raise no log event
+// (its thread wants none, see log::QuietThread); `main` may, as any code on
+// the calling thread.
 template <class Beside, class Main>
 void run_beside(const Beside& beside, const Main& main) {
   std::exception_ptr beside_failure;

@@ -1,8 +1,8 @@
 #include "smt/compile.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <vector>
 
 #include "base/debug_format.h"
@@ -63,15 +63,14 @@ TreeResult<CompiledMerkleProof> compile(const MerkleProofRecord& record,
     if (proof_done && work.empty()) return CompiledMerkleProof{programs.read(entry.program)};
 
     std::uint8_t merge_height;
-    const H256 sibling_position_at_h = sibling_position(k, h);
-    if (!work.empty() && work.front_height() == h && work.front_position() == sibling_position_at_h) {
-      const Work sibling = std::move(work.front_value());
+    const H256 sibling = sibling_position(k, h);
+    if (!work.empty() && work.front_height() == h && work.front_position() == sibling) {
+      const Work right = std::move(work.front_value());
       work.pop();
-      if (sibling.start != entry.end)
-        return std::unexpected(error(TreeErrorKind::kNonMergableRange));
-      programs.join(entry.program, sibling.program);
+      if (right.start != entry.end) return std::unexpected(error(TreeErrorKind::kNonMergableRange));
+      programs.join(entry.program, right.program);
       programs.append(entry.program, std::array{kOpHash, h});
-      entry.end = sibling.end;
+      entry.end = right.end;
       merge_height = h;
     } else {
       const std::uint8_t* front = path_front(entry.index);
@@ -82,15 +81,16 @@ TreeResult<CompiledMerkleProof> compile(const MerkleProofRecord& record,
         continue;
       }
       if (proof_done) return std::unexpected(error(TreeErrorKind::kCorruptedProof));
-      const ProofSibling& sibling = record.proof[proof_cursor++];
-      merge_height = std::max(h, sibling.height);
+      const ProofSibling& proof = record.proof[proof_cursor++];
+      merge_height = std::max(h, proof.height);
       std::array<std::uint8_t, 34> step{kOpProof, merge_height};
-      std::copy(sibling.word.bytes.begin(), sibling.word.bytes.end(), step.begin() + 2);
+      std::copy(proof.word.bytes.begin(), proof.word.bytes.end(), step.begin() + 2);
       programs.append(entry.program, step);
     }
 
     if (merge_height == 255) {
-      if (proof_cursor == record.proof.size()) return CompiledMerkleProof{programs.read(entry.program)};
+      if (proof_cursor == record.proof.size())
+        return CompiledMerkleProof{programs.read(entry.program)};
       return std::unexpected(error(TreeErrorKind::kCorruptedProof));
     }
     if (path_front(entry.index) != nullptr) ++path_cursor[entry.index];

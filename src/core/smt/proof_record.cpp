@@ -88,7 +88,8 @@ MerkleProofRecord order_proof(std::span<const H256> sorted_keys,
 
   // Each word is taken once. The merge asks for places in ascending order
   // (by height, then key), so a search goes on from where the last one
-  // ended and all of them together pass over the words once.
+  // ended and all of them together pass over the words once (a search for
+  // an earlier place would start again from the first word).
   std::vector<bool> taken(siblings.size());
   std::size_t untaken = siblings.size();
   std::size_t cursor = 0;

@@ -122,7 +122,8 @@ StateResult<smt::CompiledMerkleProof> merkle_proof(const StateTree& tree,
     read_values();
     if (!read_failure) build_record();
   }
-  if (read_failure) return std::unexpected(TreeFailure{TreeStep::kProofRead, std::move(*read_failure)});
+  if (read_failure)
+    return std::unexpected(TreeFailure{TreeStep::kProofRead, std::move(*read_failure)});
   if (!*record) return std::unexpected(TreeFailure{TreeStep::kProof, std::move(record->error())});
   smt::TreeResult<smt::CompiledMerkleProof> compiled = smt::compile(**record, leaves);
   if (!compiled) return std::unexpected(TreeFailure{TreeStep::kProof, std::move(compiled.error())});

@@ -30,7 +30,8 @@ TEST(PlaceQueue, TakesValuesOutAsAnOrderedMapWould) {
     for (int step = 0; step < 200; ++step) {
       if (rng() % 3 != 0 || model.empty()) {
         // Mostly above the last height taken out, sometimes below it.
-        const auto h = std::uint8_t(rng() % 8 == 0 ? rng() % 256 : std::min<std::uint64_t>(255, height + rng() % 4));
+        const std::uint64_t climb = std::min<std::uint64_t>(255, height + rng() % 4);
+        const auto h = std::uint8_t(rng() % 8 == 0 ? rng() % 256 : climb);
         const H256& position = words[rng() % words.size()];
         queue.file(h, position, step);
         model.insert_or_assign({h, position}, step);

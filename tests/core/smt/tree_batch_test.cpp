@@ -3,6 +3,7 @@
 // the same store entries (Pair keys included).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -245,7 +246,8 @@ TEST(TreeBatch, BatchSharedOverTheCoresReportsTheFirstDamageItsWalkMeets) {
   std::vector<H256> keys;
   for (int i = 0; i < 3000; ++i) keys.push_back(testing::random_word(rng));
   const auto on_side = [&](bool right) {
-    return *std::find_if(keys.begin(), keys.end(), [&](const H256& k) { return k.get_bit(255) == right; });
+    return *std::find_if(keys.begin(), keys.end(),
+                         [&](const H256& k) { return k.get_bit(255) == right; });
   };
   const H256 left = on_side(false), right = on_side(true);
   Writes batch;
