@@ -48,12 +48,8 @@ run: module
 	APP_CONFIG=examples/app_config CONTRACT_DEPLOYMENT=example $(VPY) examples/state_walkthrough.py
 
 # The full Python suite runs in test-wheel, against the wheel of each version;
-# here only the tests that need this tree run in place (test-probe). Once the
-# module is built, the single-threaded checks run beside the wheels' builds
-# and suites, so that no core waits idle; each keeps its output together.
-test: test-core
-	$(MAKE) module
-	$(MAKE) -j2 --output-sync=target test-probe test-leaks test-stubs bench-check test-wheel
+# here only the tests that need this tree run in place (test-probe).
+test: test-core test-probe test-leaks test-stubs bench-check test-wheel
 
 deps:
 	scripts/install_deps.sh
