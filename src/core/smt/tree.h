@@ -124,6 +124,9 @@ class SparseMerkleTree {
     const std::vector<detail::BatchWrite> order = ordered_batch(pairs);
     const TreeResult<std::vector<std::uint32_t>> placed = tree.place_batch_values(pairs, order);
     internal_check(placed.has_value(), "a new store has no poisoned lock");
+    // The values have moved out and `order` holds the keys: the pairs'
+    // memory goes back before the table grows beside it.
+    std::vector<std::pair<H256, V>>().swap(pairs);
     const TreeResult<detail::BatchRoot> built = tree.store_.write_nodes(
         [&](detail::NodeTable& table) { return detail::build_new_table(table, order, *placed); });
     internal_check(built.has_value(), "a new store has no poisoned lock");
