@@ -3,9 +3,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <random>
 
 #include "base/h256.h"
+#include "smt/random_word.h"
 
 namespace zol::smt::bench {
 
@@ -16,14 +16,7 @@ struct BenchValue {
 };
 inline H256 value_word(const BenchValue& v) { return v.word; }
 
-inline H256 random_word(std::mt19937_64& rng) {
-  H256 w;
-  for (int i = 0; i < 4; ++i) {
-    const std::uint64_t x = rng();
-    std::memcpy(w.bytes.data() + 8 * i, &x, 8);
-  }
-  return w;
-}
+using testing::random_word;
 
 // counter_word returns a distinct non-zero word for each n.
 inline H256 counter_word(std::uint64_t n) {

@@ -14,11 +14,13 @@
 #include <set>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "base/h256.h"
 #include "base/keccak.h"
+#include "smt/random_word.h"
 #include "smt/tree.h"
 
 namespace zol::smt::testing {
@@ -78,15 +80,6 @@ inline H256 reference_root(const std::map<H256, H256>& entries) {
   return ref_subtree(sorted, 255);
 }
 
-inline H256 random_word(std::mt19937_64& rng) {
-  H256 w;
-  for (int i = 0; i < 4; ++i) {
-    const std::uint64_t x = rng();
-    std::memcpy(w.bytes.data() + 8 * i, &x, 8);
-  }
-  return w;
-}
-
 inline H256 word_with_bits(std::initializer_list<int> bits) {
   H256 w;
   for (int b : bits) w.set_bit(std::uint8_t(b));
@@ -120,6 +113,37 @@ inline std::vector<H256> mixed_keys(std::mt19937_64& rng, std::size_t count) {
   std::vector<H256> out(keys.begin(), keys.end());
   std::shuffle(out.begin(), out.end(), rng);
   out.resize(count);
+  return out;
+}
+
+// StoreEntries: everything a caller can observe of a tree: its root and
+// every store entry by word, a leaf as its key and what the test keeps of
+// its value.
+template <class Kept>
+struct StoreEntries {
+  H256 root;
+  std::map<H256, BranchNode> branches;
+  std::map<H256, std::pair<H256, Kept>> leaves;  // word -> (key, kept of the value)
+  friend bool operator==(const StoreEntries&, const StoreEntries&) = default;
+};
+
+// store_entries lists `tree`'s store, keeping `keep(value)` of each leaf's
+// value; an unreadable store or two entries under one word fail the test.
+template <class V, class Keep>
+auto store_entries(const SparseMerkleTree<V>& tree, Keep keep) {
+  StoreEntries<std::decay_t<std::invoke_result_t<Keep, const V&>>> out{tree.root(), {}, {}};
+  const auto branches = tree.store().branch_entries();
+  const auto leaves = tree.store().leaf_entries();
+  if (!branches || !leaves) {
+    ADD_FAILURE() << "the store cannot be read: "
+                  << (!branches ? branches.error() : leaves.error()).message();
+    return out;
+  }
+  for (const auto& [word, branch] : *branches)
+    EXPECT_TRUE(out.branches.emplace(word, branch).second) << "two branch entries under a word";
+  for (const auto& [word, leaf] : *leaves)
+    EXPECT_TRUE(out.leaves.emplace(word, std::pair(leaf.key, keep(leaf.value))).second)
+        << "two leaf entries under a word";
   return out;
 }
 

@@ -65,25 +65,10 @@ std::string text_of(std::size_t i, int version) {
 }
 
 // Snapshot: everything a caller can observe of a tree.
-struct Snapshot {
-  H256 root;
-  std::map<H256, BranchNode> branches;
-  std::map<H256, std::pair<H256, std::string>> leaves;  // word -> (key, text)
-  friend bool operator==(const Snapshot&, const Snapshot&) = default;
-};
+using Snapshot = testing::StoreEntries<std::string>;
 
 Snapshot snapshot(const NoteTree& tree) {
-  Snapshot out{tree.root(), {}, {}};
-  const auto branches = tree.store().branch_entries();
-  const auto leaves = tree.store().leaf_entries();
-  if (!branches || !leaves) {
-    ADD_FAILURE() << "the store cannot be read: "
-                  << (!branches ? branches.error() : leaves.error()).message();
-    return out;
-  }
-  for (const auto& [word, branch] : *branches) out.branches.emplace(word, branch);
-  for (const auto& [word, leaf] : *leaves) out.leaves.emplace(word, std::pair(leaf.key, leaf.value.text));
-  return out;
+  return testing::store_entries(tree, [](const Note& note) { return note.text; });
 }
 
 // write_under_pressure writes `text` under `key` (empty: deletes) with each

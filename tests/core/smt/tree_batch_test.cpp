@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -27,25 +26,10 @@ using testing::word_with_bits;
 
 using Writes = std::vector<std::pair<H256, TestValue>>;
 
-// Entries: everything a caller can observe of a tree's store.
-struct Entries {
-  H256 root;
-  std::map<H256, BranchNode> branches;
-  std::map<H256, std::pair<H256, std::uint64_t>> leaves;  // word -> (key, value)
-  friend bool operator==(const Entries&, const Entries&) = default;
-};
+using Entries = testing::StoreEntries<std::uint64_t>;
 
 Entries entries_of(const Tree& tree) {
-  Entries out{tree.root(), {}, {}};
-  const auto branches = tree.store().branch_entries();
-  const auto leaves = tree.store().leaf_entries();
-  EXPECT_TRUE(branches && leaves);
-  if (!branches || !leaves) return out;
-  for (const auto& [word, branch] : *branches)
-    EXPECT_TRUE(out.branches.emplace(word, branch).second) << "two branch entries under a word";
-  for (const auto& [word, leaf] : *leaves)
-    EXPECT_TRUE(out.leaves.emplace(word, std::pair(leaf.key, leaf.value.n)).second);
-  return out;
+  return testing::store_entries(tree, [](const TestValue& value) { return value.n; });
 }
 
 void write_one_by_one(Tree& tree, const Writes& writes) {
