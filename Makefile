@@ -40,7 +40,7 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_f
 # it), the wheels pip builds from the sdist included.
 export ZOL_WERROR := ON
 
-.PHONY: run test test-core test-python test-probe bench bench-core bench-python deps venv module clean fuzz \
+.PHONY: run test test-core test-in-place test-python test-probe bench bench-core bench-python deps venv module clean fuzz \
         test-leaks leak-check test-asan stubs test-stubs test-wheel bench-check bench-baseline bench-ab
 
 # The example reads its operator context from a local deployment file.
@@ -49,7 +49,13 @@ run: module
 
 # The full Python suite runs in test-wheel, against the wheel of each version;
 # here only the tests that need this tree run in place (test-probe).
-test: test-core test-probe test-leaks test-stubs bench-check test-wheel
+test: test-core test-in-place test-wheel
+
+# The in-place checks are single-threaded: once the module is built they run
+# two at a time, each one's output kept together (-O). Beside the wheel builds
+# they would only stretch them, so they run before.
+test-in-place: module
+	$(MAKE) --no-print-directory -j2 -O -o module test-probe test-leaks test-stubs bench-check
 
 deps:
 	scripts/install_deps.sh

@@ -43,7 +43,7 @@ std::expected<MarkPriceMetadata, DictMismatch> from_dict(JsonArg ob) {
   return *read;
 }
 
-std::string debug_text(const MarkPriceMetadata& self) { return accounting::debug_form(self); }
+std::string metadata_debug_text(const MarkPriceMetadata& self) { return accounting::debug_form(self); }
 
 }  // namespace
 
@@ -54,7 +54,7 @@ void register_accounting(Module& module) {
       .def(method<"ema", &ema>())
       .def(method<"average", &average>())
       .def(class_method<"from_dict", &from_dict, "ob">())
-      .repr<&debug_text>()
+      .repr<&metadata_debug_text>()
       .structural_eq()
       .deep_copy()
       .add_to(module);

@@ -64,7 +64,7 @@ void product_symbol_hash_input(SipHasher13& hasher, const ProductSymbol& symbol)
 
 bool is_perpetual(const ProductSymbol& self) { return primitives::is_perpetual(self); }
 bool is_future(const ProductSymbol& self) { return primitives::is_future(self); }
-std::optional<specs::Quarter> futures_quarter(const ProductSymbol& self) {
+std::optional<specs::Quarter> symbol_futures_quarter(const ProductSymbol& self) {
   return specs::futures_quarter(self);
 }
 nlohmann::ordered_json price_metadata(const ProductSymbol& self) {
@@ -96,7 +96,7 @@ void register_common(Module& module) {
       .deep_copy()
       .def(method<"is_perpetual", &is_perpetual>())
       .def(method<"is_future", &is_future>())
-      .def(method<"futures_quarter", &futures_quarter>())
+      .def(method<"futures_quarter", &symbol_futures_quarter>())
       .def(method<"price_metadata", &price_metadata>())
       .add_to(module);
 

@@ -50,7 +50,7 @@ Decimal quantize(const PyDecimal& self, std::uint32_t precision) {
 std::array<std::uint8_t, 16> to_raw(const PyDecimal& self) {
   return zol::decimal::to_state(self.value);
 }
-PyDecimal from_raw(const std::array<std::uint8_t, 16>& raw) {
+PyDecimal decimal_from_raw(const std::array<std::uint8_t, 16>& raw) {
   return PyDecimal{zol::decimal::from_state(raw)};
 }
 
@@ -123,7 +123,7 @@ void register_decimal(Module& module) {
       .def(class_method<"from_usdc_grains", &from_usdc_grains, "u">())
       .def(class_method<"from_zol_grains", &from_zol_grains, "u">())
       .def(method<"quantize", &quantize, "precision">())
-      .pickle_state<16, &to_raw, &from_raw>()
+      .pickle_state<16, &to_raw, &decimal_from_raw>()
       .slot(Py_tp_str, as_slot(&str_slot))
       .repr<&repr_text>()
       .slot(Py_tp_hash, as_slot(&hash_slot))

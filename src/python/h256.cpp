@@ -19,7 +19,7 @@ H256 from_bytes(BytesView b) {
 }
 
 std::array<std::uint8_t, 32> as_bytes(const H256& self) { return self.bytes; }
-H256 from_raw(const std::array<std::uint8_t, 32>& raw) { return H256{raw}; }
+H256 h256_from_raw(const std::array<std::uint8_t, 32>& raw) { return H256{raw}; }
 H256 zero() { return H256::zero(); }
 bool is_zero(const H256& self) { return self.is_zero(); }
 bool get_bit(const H256& self, std::uint8_t i) { return self.get_bit(i); }
@@ -43,7 +43,7 @@ void register_h256(Module& module) {
       .def(method<"fork_height", &fork_height, "key">())
       .def(method<"parent_path", &parent_path, "height">())
       .def(method<"copy_bits", &copy_bits, "start">())
-      .pickle_state<32, &as_bytes, &from_raw, "from_bytes">()
+      .pickle_state<32, &as_bytes, &h256_from_raw, "from_bytes">()
       .repr<&zol::to_hex>()
       .str<&zol::to_hex>()
       .structural_eq()

@@ -15,8 +15,6 @@
 
 namespace zol::py {
 
-using namespace std::chrono;
-
 namespace {
 
 // The microseconds an Instant (signed 64-bit nanoseconds) can hold:
@@ -26,7 +24,7 @@ namespace {
 constexpr std::int64_t kMaxMicros = INT64_MAX / 1000;
 
 template <class Rep>
-bool handled(duration<Rep, std::micro> since_epoch) {
+bool handled(std::chrono::duration<Rep, std::micro> since_epoch) {
   return since_epoch.count() <= kMaxMicros && since_epoch.count() >= -kMaxMicros;
 }
 
@@ -53,6 +51,7 @@ Converted<specs::Instant> Converter<specs::Instant>::from_py(PyObject* obj) {
   if (is_utc == 0) {
     return std::unexpected(ConvertError{PyExc_ValueError, "expected datetime.timezone.utc"});
   }
+  using namespace std::chrono;
   const year_month_day date{year(PyDateTime_GET_YEAR(obj)),
                             month(unsigned(PyDateTime_GET_MONTH(obj))),
                             day(unsigned(PyDateTime_GET_DAY(obj)))};
@@ -67,6 +66,7 @@ Converted<specs::Instant> Converter<specs::Instant>::from_py(PyObject* obj) {
 }
 
 Ref Converter<specs::Instant>::to_py(specs::Instant instant) {
+  using namespace std::chrono;
   // floor, not truncation toward zero: an instant before 1970 keeps the
   // microsecond it falls in.
   const sys_time<microseconds> micros = floor<microseconds>(instant);
@@ -81,8 +81,8 @@ Ref Converter<specs::Instant>::to_py(specs::Instant instant) {
 
 Ref Converter<specs::WideInstant>::to_py(specs::WideInstant instant) {
   // The same floor as for an Instant, in a count wide enough for any year.
-  using WideMicroseconds = duration<Int128, std::micro>;
-  if (!handled(floor<WideMicroseconds>(instant.time_since_epoch()))) {
+  using WideMicroseconds = std::chrono::duration<Int128, std::micro>;
+  if (!handled(std::chrono::floor<WideMicroseconds>(instant.time_since_epoch()))) {
     raise(PyExc_OverflowError, kOutsideInstants);
   }
   return Converter<specs::Instant>::to_py(*specs::to_instant(instant));

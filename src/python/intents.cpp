@@ -181,7 +181,7 @@ zol::Result<requests::SignedBy> recover_signer(const T& intent) {
 }
 
 template <class T>
-nlohmann::ordered_json json(const T& intent) {
+nlohmann::ordered_json intent_json(const T& intent) {
   return requests::to_json(intent);
 }
 
@@ -223,7 +223,7 @@ void add_intent_members(ClassBuilder<T>& builder) {
   builder.def(method<"hash_eip712", &hash_eip712<T>, "message_metadata">())
       .def(method<"typed_data", &typed_data<T>, "message_metadata">(kTypedDataDoc))
       .def(method<"recover_signer", &recover_signer<T>>(kRecoverSignerDoc))
-      .property(property<"json", &json<T>>())
+      .property(property<"json", &intent_json<T>>())
       .def(class_method<"from_json", &request_from_json<T>, "ob">(kFromJsonDoc))
       .repr();
 }

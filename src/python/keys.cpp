@@ -15,7 +15,17 @@
 namespace zol::py {
 namespace {
 
-using namespace zol::keys;
+using zol::keys::BookOrderKey;
+using zol::keys::EpochMetadataKey;
+using zol::keys::InsuranceFundContributionKey;
+using zol::keys::InsuranceFundKey;
+using zol::keys::PositionKey;
+using zol::keys::PriceKey;
+using zol::keys::SignerKey;
+using zol::keys::StatsKey;
+using zol::keys::StrategyIdHash;
+using zol::keys::StrategyKey;
+using zol::keys::TraderKey;
 using primitives::Bytes25;
 using primitives::ProductSymbol;
 using primitives::TraderAddress;
@@ -31,7 +41,7 @@ zol::Result<K> decode(H256 value) {
   return keys::decode_key<K>(value);
 }
 template <class K>
-std::string debug_text(const K& key) {
+std::string key_debug_text(const K& key) {
   return keys::debug_form(key);
 }
 template <class K>
@@ -43,7 +53,7 @@ template <class K>
 ClassBuilder<K>& common_members(ClassBuilder<K>& builder) {
   return builder.def(method<"encode_key", &encode<K>>())
       .def(class_method<"decode_key", &decode<K>, "value">())
-      .template repr<&debug_text<K>>()
+      .template repr<&key_debug_text<K>>()
       .structural_order()
       .template record_hash<&hash_input<K>>()
       .deep_copy();
@@ -57,7 +67,7 @@ StrategyKey make_strategy_key(TraderAddress trader_address, StrategyIdHash strat
   return {trader_address, strategy_id_hash};
 }
 zol::Result<StrategyIdHash> generate_strategy_id_hash(std::string_view strategy_id) {
-  return strategy_id_hash_of_name(strategy_id);
+  return keys::strategy_id_hash_of_name(strategy_id);
 }
 PositionKey strategy_as_position_key(const StrategyKey& self, ProductSymbol symbol) {
   return as_position_key(self, symbol);

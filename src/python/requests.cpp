@@ -60,20 +60,20 @@ using requests::SettlementAction;
 using requests::UpdateProductListings;
 
 template <class T>
-nlohmann::ordered_json json(const T& request) {
+nlohmann::ordered_json request_json(const T& request) {
   return requests::to_json(request);
 }
 
 template <class T>
-std::string debug_text(const T& request) {
+std::string request_debug_text(const T& request) {
   return requests::debug_form(request);
 }
 
 template <class T>
 void add_request_members(ClassBuilder<T>& builder) {
-  builder.property(property<"json", &json<T>>())
+  builder.property(property<"json", &request_json<T>>())
       .def(class_method<"from_json", &request_from_json<T>, "ob">(kFromJsonDoc))
-      .template repr<&debug_text<T>>();
+      .template repr<&request_debug_text<T>>();
 }
 
 StampedTimeValue make_advance_time(std::uint64_t value, std::int64_t timestamp) {
@@ -121,7 +121,7 @@ SettlementAction futures_expiry(specs::Quarter quarter) {
   return {requests::FuturesExpiry{quarter}};
 }
 
-std::optional<specs::Quarter> futures_quarter(const SettlementAction& self) {
+std::optional<specs::Quarter> action_futures_quarter(const SettlementAction& self) {
   if (const auto* expiry = std::get_if<requests::FuturesExpiry>(&self.inner)) return expiry->quarter;
   return std::nullopt;
 }
@@ -145,7 +145,7 @@ void register_requests(Module& module) {
     b.constructor<&make_advance_time, "value", "timestamp">()
         .property(member<"value", &StampedTimeValue::value>())
         .property(member<"timestamp", &StampedTimeValue::timestamp>())
-        .property(property<"json", &json<StampedTimeValue>>())
+        .property(property<"json", &request_json<StampedTimeValue>>())
         .def(class_method<"from_json", &request_from_json<StampedTimeValue>, "ob">(kFromJsonDoc))
         .repr<static_cast<std::string (*)(const StampedTimeValue&)>(&primitives::debug_form)>()
         .add_to(module);
@@ -212,7 +212,7 @@ void register_requests(Module& module) {
                         {"PnlRealization", {requests::PnlRealization{}}},
                         {"FundingDistribution", {requests::FundingDistribution{}}}})
       .def(class_method<"FuturesExpiry", &futures_expiry, "quarter">())
-      .def(method<"futures_quarter", &futures_quarter>())
+      .def(method<"futures_quarter", &action_futures_quarter>())
       .repr<static_cast<std::string (*)(const SettlementAction&)>(&requests::debug_form)>()
       .structural_eq()
       .record_hash<kSettlementActionHash>()

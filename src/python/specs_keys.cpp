@@ -67,7 +67,7 @@ void tradable_product_key_hash_input(SipHasher13& hasher, const TradableProductK
 // --- TradableProductParameters -----------------------------------------------
 
 TradableProductParameters quarterly_expiry_future(Quarter quarter) { return {quarter}; }
-Quarter futures_quarter(const TradableProductParameters& self) { return self.quarter; }
+Quarter product_futures_quarter(const TradableProductParameters& self) { return self.quarter; }
 // A dict that does not match the form is a ValueError, as for every
 // from_dict reader.
 std::expected<TradableProductParameters, DictMismatch> parameters_from_dict(JsonArg ob) {
@@ -118,7 +118,7 @@ void register_tradable_product_key(Module& module) {
 void register_tradable_product_parameters(Module& module) {
   ClassBuilder<TradableProductParameters>()
       .def(class_method<"QuarterlyExpiryFuture", &quarterly_expiry_future, "quarter">())
-      .def(method<"futures_quarter", &futures_quarter>())
+      .def(method<"futures_quarter", &product_futures_quarter>())
       .def(class_method<"from_dict", &parameters_from_dict, "ob">())
       .repr<&parameters_debug_form>()
       .structural_order()

@@ -100,7 +100,7 @@ PyObject* get_item(PyObject* self, PyObject* key) noexcept {
 
 // owner[symbol] = amount: the update rule of Balance::insert.
 template <class Owner>
-int set_item(PyObject* self, PyObject* key, PyObject* value) noexcept {
+int assign_subscript(PyObject* self, PyObject* key, PyObject* value) noexcept {
   return guard<int>(-1, [&] {
     if (value == nullptr) raise(PyExc_NotImplementedError, "can't delete item");
     const TokenSymbol symbol = convert_arg<TokenSymbol>("key", key);
@@ -134,7 +134,7 @@ ClassBuilder<Owner>& map_surface(ClassBuilder<Owner>& builder) {
   return builder.def(method<"total_value", &total_value<Owner>>())
       .def(method<"amounts", &amounts<Owner>>())
       .slot(Py_mp_subscript, reinterpret_cast<void*>(&get_item<Owner>))
-      .slot(Py_mp_ass_subscript, reinterpret_cast<void*>(&set_item<Owner>))
+      .slot(Py_mp_ass_subscript, reinterpret_cast<void*>(&assign_subscript<Owner>))
       .slot(Py_mp_length, reinterpret_cast<void*>(&length<Owner>));
 }
 
@@ -146,7 +146,7 @@ bool is_void(const T& self) {
   return accounting::is_void(self);
 }
 template <class T>
-std::string debug_text(const T& self) {
+std::string record_debug_text(const T& self) {
   return accounting::debug_form(self);
 }
 
@@ -154,7 +154,7 @@ template <class T>
 ClassBuilder<T>& record_members(ClassBuilder<T>& builder) {
   add_item_conversions(builder);
   return builder.def(method<"is_void", &is_void<T>>())
-      .template repr<&debug_text<T>>()
+      .template repr<&record_debug_text<T>>()
       .structural_eq()
       .deep_copy();
 }
@@ -252,7 +252,7 @@ void register_balance(Module& module) {
   b.constructor<&make_balance, "amount", "address">()
       .def(class_method<"default", &default_balance>())
       .def(class_method<"new_from_many", &balance_from_many, "amounts">())
-      .repr<&debug_text<Balance>>();
+      .repr<&record_debug_text<Balance>>();
   map_surface(b).add_to(module);
 }
 

@@ -17,11 +17,11 @@ Ref text(std::string_view value) { return to_py(value); }
 
 Ref hex_text(std::span<const std::uint8_t> bytes) { return text("0x" + hex_encode(bytes)); }
 
-void set_item(const Ref& dict, const Ref& key, const Ref& value) {
+void set_entry(const Ref& dict, const Ref& key, const Ref& value) {
   if (PyDict_SetItem(dict.get(), key.get(), value.get()) != 0) throw_python_error();
 }
-void set_item(const Ref& dict, std::string_view key, const Ref& value) {
-  set_item(dict, text(key), value);
+void set_entry(const Ref& dict, std::string_view key, const Ref& value) {
+  set_entry(dict, text(key), value);
 }
 
 // [{"name": ..., "type": ...}, ...] in the order of the type string.
@@ -29,8 +29,8 @@ Ref members_of(const StructType& type) {
   Ref list = check(Ref::steal(PyList_New(0)));
   for (const eip712::StructMember& member : type.members) {
     Ref entry = check(Ref::steal(PyDict_New()));
-    set_item(entry, "name", text(member.name));
-    set_item(entry, "type", text(member.type));
+    set_entry(entry, "name", text(member.name));
+    set_entry(entry, "type", text(member.type));
     if (PyList_Append(list.get(), entry.get()) != 0) throw_python_error();
   }
   return list;
@@ -52,10 +52,10 @@ Ref word_value(MemberKind kind, const Word& word) {
 
 Ref domain_of(const eip712::MessageMetadata& domain) {
   Ref dict = check(Ref::steal(PyDict_New()));
-  set_item(dict, "name", text(eip712::kDomainName));
-  set_item(dict, "version", text(eip712::kDomainVersion));
-  set_item(dict, "chainId", to_py(domain.chain_id));
-  set_item(dict, "verifyingContract", hex_text(domain.contract));
+  set_entry(dict, "name", text(eip712::kDomainName));
+  set_entry(dict, "version", text(eip712::kDomainVersion));
+  set_entry(dict, "chainId", to_py(domain.chain_id));
+  set_entry(dict, "verifyingContract", hex_text(domain.contract));
   return dict;
 }
 
@@ -66,20 +66,20 @@ Ref Converter<eip712::TypedData>::to_py(const eip712::TypedData& value) {
   const StructType& domain_type = eip712::domain_struct_type();
   Ref types = check(Ref::steal(PyDict_New()));
   Ref primary_name = text(primary.name);
-  set_item(types, domain_type.name, members_of(domain_type));
-  set_item(types, primary_name, members_of(primary));
+  set_entry(types, domain_type.name, members_of(domain_type));
+  set_entry(types, primary_name, members_of(primary));
 
   Ref message = check(Ref::steal(PyDict_New()));
   for (std::size_t i = 0; i < primary.members.size(); ++i) {
     const eip712::StructMember& member = primary.members[i];
-    set_item(message, member.name, word_value(member.kind, value.message[i]));
+    set_entry(message, member.name, word_value(member.kind, value.message[i]));
   }
 
   Ref document = check(Ref::steal(PyDict_New()));
-  set_item(document, "types", types);
-  set_item(document, "primaryType", primary_name);
-  set_item(document, "domain", domain_of(value.domain));
-  set_item(document, "message", message);
+  set_entry(document, "types", types);
+  set_entry(document, "primaryType", primary_name);
+  set_entry(document, "domain", domain_of(value.domain));
+  set_entry(document, "message", message);
   return document;
 }
 

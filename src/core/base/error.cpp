@@ -7,7 +7,7 @@
 namespace zol {
 namespace {
 
-constexpr std::array<std::string_view, 10> kPrefixes = {
+constexpr std::array<std::string_view, 10> kKindPrefixes = {
     "Error with crypto tooling: ",
     "",  // kEnvVar: built by its factories
     "",  // kEthereumAbi: the codec's own message
@@ -27,7 +27,7 @@ Error::Error(ErrorKind kind, std::string_view detail) : kind_(kind) {
     message_ = "out of range integral type conversion attempted";
     return;
   }
-  const std::string_view prefix = kPrefixes[static_cast<std::size_t>(kind)];
+  const std::string_view prefix = kKindPrefixes[static_cast<std::size_t>(kind)];
   message_.reserve(prefix.size() + detail.size());
   message_.append(prefix).append(detail);
 }

@@ -34,7 +34,7 @@ const json* find(const json& object, std::string_view key) {
   return it == object.end() ? nullptr : &*it;
 }
 
-Result<primitives::EthAddress> read_address(const json& object, std::string_view where,
+Result<primitives::EthAddress> read_contract_address(const json& object, std::string_view where,
                                             std::string_view key) {
   const json* value = find(object, key);
   if (value == nullptr) return std::unexpected(field_error(where, key, "is missing"));
@@ -48,11 +48,11 @@ Result<ContractAddresses> read_addresses(const json& object, const std::string& 
   if (!object.is_object()) return std::unexpected(field_error(where, "addresses", "must be an object"));
   const std::string inner = where + ".addresses";
   ContractAddresses out;
-  auto quenteral = read_address(object, inner, "quenteralAddress");
+  auto quenteral = read_contract_address(object, inner, "quenteralAddress");
   if (!quenteral) return std::unexpected(quenteral.error());
-  auto zol = read_address(object, inner, "zolAddress");
+  auto zol = read_contract_address(object, inner, "zolAddress");
   if (!zol) return std::unexpected(zol.error());
-  auto usdc = read_address(object, inner, "usdcAddress");
+  auto usdc = read_contract_address(object, inner, "usdcAddress");
   if (!usdc) return std::unexpected(usdc.error());
   out.quenteral = *quenteral;
   out.zol_token = *zol;
@@ -70,7 +70,7 @@ Result<std::optional<Faucet>> read_faucet(const json& description, const std::st
   if (!faucet->is_object())
     return std::unexpected(field_error(where, "faucet", "must be an object or null"));
   const std::string inner = where + ".faucet";
-  auto address = read_address(*faucet, inner, "address");
+  auto address = read_contract_address(*faucet, inner, "address");
   if (!address) return std::unexpected(address.error());
   const json* key = find(*faucet, "privateKey");
   if (key == nullptr) return std::unexpected(field_error(inner, "privateKey", "is missing"));

@@ -5,14 +5,14 @@
 namespace zol::decimal {
 namespace {
 
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
 
 // parse_exponent reads an unsigned 32-bit decimal integer (digits only).
 bool parse_exponent(std::string_view text, std::uint32_t* out) {
   if (text.empty()) return false;
   std::uint64_t v = 0;
   for (char c : text) {
-    if (!is_digit(c)) return false;
+    if (!is_decimal_digit(c)) return false;
     v = v * 10 + std::uint64_t(c - '0');
     if (v > UINT32_MAX) return false;
   }
@@ -41,7 +41,7 @@ DecimalResult<Decimal> parse_plain(std::string_view text) {
   int round_digit = -1;  // first dropped digit, once digits are being dropped
   for (; i < text.size(); ++i) {
     const char c = text[i];
-    if (is_digit(c)) {
+    if (is_decimal_digit(c)) {
       const unsigned d = unsigned(c - '0');
       has_digit = true;
       if (dropping) {

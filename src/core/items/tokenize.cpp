@@ -107,7 +107,7 @@ void into_token(TokenTree& tree, const BookOrdinals& ordinals) {
 
 namespace {
 
-Error mismatch(std::string_view expected, TokenRef token) {
+Error token_mismatch(std::string_view expected, TokenRef token) {
   return Error::other(std::string(expected) + abi::debug_form(token));
 }
 
@@ -115,7 +115,7 @@ Error mismatch(std::string_view expected, TokenRef token) {
 Result<primitives::Bytes32> word32(TokenRef token) {
   const abi::Token& t = token.token();
   if (t.kind != TokenKind::kFixedBytes || t.fixed_size != 32)
-    return std::unexpected(mismatch("Expected `H256`, got ", token));
+    return std::unexpected(token_mismatch("Expected `H256`, got ", token));
   return primitives::Bytes32{t.word};
 }
 
@@ -126,7 +126,7 @@ Result<std::uint64_t> enum_discriminant(TokenRef token) {
     return std::unexpected(Error::other(primitives::abi::kEmptyTokenStream));
   const TokenRef first = token.first_child();
   if (first.kind() != TokenKind::kUint)
-    return std::unexpected(mismatch("Expected `u64`, got ", first));
+    return std::unexpected(token_mismatch("Expected `u64`, got ", first));
   return primitives::abi::uint_word_to_u64(first.token().word);
 }
 
@@ -163,14 +163,14 @@ Result<UnscaledI128> read_token<UnscaledI128>(TokenRef token) {
 template <>
 Result<std::uint64_t> read_token<std::uint64_t>(TokenRef token) {
   if (token.kind() != TokenKind::kUint)
-    return std::unexpected(mismatch("Expected `u64`, got ", token));
+    return std::unexpected(token_mismatch("Expected `u64`, got ", token));
   return primitives::abi::uint_word_low_u64(token.token().word);
 }
 
 template <>
 Result<bool> read_token<bool>(TokenRef token) {
   if (token.kind() != TokenKind::kBool)
-    return std::unexpected(mismatch("Expected `bool`, got ", token));
+    return std::unexpected(token_mismatch("Expected `bool`, got ", token));
   return token.token().word[31] != 0;
 }
 

@@ -36,7 +36,7 @@ bool printable_latin1(std::uint8_t b) {
   return b != 0xAD;
 }
 
-[[gnu::cold]] Error invalid_character(std::uint8_t c, std::size_t index) {
+[[gnu::cold]] Error invalid_byte_at(std::uint8_t c, std::size_t index) {
   return Error::parse("InvalidHexCharacter { c: " + debug_char_form(c) +
                       ", index: " + std::to_string(index) + " }");
 }
@@ -50,10 +50,10 @@ Result<std::size_t> decode(std::string_view text, std::span<std::uint8_t> out) {
   for (int hi = stripped.next(); hi >= 0; hi = stripped.next()) {
     const int lo = stripped.next();  // present: the length is even
     const int hv = hex_digit_value(static_cast<std::uint8_t>(hi));
-    if (hv < 0) return std::unexpected(invalid_character(static_cast<std::uint8_t>(hi), index));
+    if (hv < 0) return std::unexpected(invalid_byte_at(static_cast<std::uint8_t>(hi), index));
     const int lv = hex_digit_value(static_cast<std::uint8_t>(lo));
     if (lv < 0)
-      return std::unexpected(invalid_character(static_cast<std::uint8_t>(lo), index + 1));
+      return std::unexpected(invalid_byte_at(static_cast<std::uint8_t>(lo), index + 1));
     if (count < out.size()) out[count] = static_cast<std::uint8_t>(hv << 4 | lv);
     ++count;
     index += 2;

@@ -7,7 +7,7 @@
 namespace zol::primitives {
 namespace {
 
-constexpr int hex_value(char c) {
+constexpr int nibble_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -16,7 +16,7 @@ constexpr int hex_value(char c) {
 
 [[gnu::cold]] Error invalid_length() { return Error::other("Invalid input length"); }
 
-[[gnu::cold]] Error invalid_character(std::string_view text, std::size_t i) {
+[[gnu::cold]] Error invalid_character_at(std::string_view text, std::size_t i) {
   // Show the whole character that starts at `i`; a byte that starts no
   // well-formed sequence is shown as U+FFFD.
   const std::size_t len = utf8_sequence_length(text, i);
@@ -38,10 +38,10 @@ Result<void> parse_strict_hex_into(std::string_view text, std::span<std::uint8_t
   std::size_t i = 0;
   for (std::uint8_t& byte : out) {
     if (i >= text.size()) return std::unexpected(invalid_length());
-    const int hi = hex_value(text[i]);
-    if (hi < 0) return std::unexpected(invalid_character(text, i));
-    const int lo = hex_value(text[i + 1]);
-    if (lo < 0) return std::unexpected(invalid_character(text, i + 1));
+    const int hi = nibble_value(text[i]);
+    if (hi < 0) return std::unexpected(invalid_character_at(text, i));
+    const int lo = nibble_value(text[i + 1]);
+    if (lo < 0) return std::unexpected(invalid_character_at(text, i + 1));
     byte = static_cast<std::uint8_t>(hi << 4 | lo);
     i += 2;
   }

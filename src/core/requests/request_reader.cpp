@@ -71,7 +71,7 @@ Result<primitives::Hash> read_nonce(const Json& value, const Path& path) {
   return read_parsed<primitives::Hash>(value, path, primitives::parse_hash);
 }
 
-Result<primitives::TokenAddress> read_address(const Json& value, const Path& path) {
+Result<primitives::TokenAddress> read_token_address(const Json& value, const Path& path) {
   return read_parsed<primitives::TokenAddress>(value, path, primitives::parse_token_address);
 }
 
@@ -225,7 +225,7 @@ template <>
 struct Form<WithdrawIntent> {
   static void read(Members& c, WithdrawIntent& out) {
     c.read("strategyId", out.strategy_id, read_strategy)
-        .read("currency", out.currency, read_address)
+        .read("currency", out.currency, read_token_address)
         .read("amount", out.amount, read_amount)
         .read("nonce", out.nonce, read_nonce)
         .read("signature", out.signature, read_signature);
@@ -244,7 +244,7 @@ struct Form<WithdrawZOLIntent> {
 template <>
 struct Form<InsuranceFundWithdrawIntent> {
   static void read(Members& c, InsuranceFundWithdrawIntent& out) {
-    c.read("currency", out.currency, read_address)
+    c.read("currency", out.currency, read_token_address)
         .read("amount", out.amount, read_amount)
         .read("nonce", out.nonce, read_nonce)
         .read("signature", out.signature, read_signature);

@@ -16,11 +16,11 @@ namespace zol::specs {
 namespace {
 
 constexpr bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 constexpr bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
-constexpr int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
+constexpr int hex_digit_value(char c) {
+  if (is_ascii_digit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
@@ -139,8 +139,8 @@ class Parser {
 
   // digits_end returns the end of ([0-9] "_"*)+ starting at `at`, or kNone.
   std::size_t digits_end(std::size_t at) const {
-    if (at_end(at) || !is_digit(s_[at])) return kNone;
-    while (!at_end(at) && is_digit(s_[at])) {
+    if (at_end(at) || !is_ascii_digit(s_[at])) return kNone;
+    while (!at_end(at) && is_ascii_digit(s_[at])) {
       ++at;
       while (!at_end(at) && s_[at] == '_') ++at;
     }
@@ -177,7 +177,7 @@ class Parser {
       return frac == kNone ? whole + 1 : frac;
     }
     std::size_t plain = at;
-    while (!at_end(plain) && is_digit(s_[plain])) ++plain;
+    while (!at_end(plain) && is_ascii_digit(s_[plain])) ++plain;
     return plain;
   }
 
@@ -303,8 +303,8 @@ class Parser {
       p += 2;
       char32_t code = 0;
       std::size_t n = 0;
-      for (; n < 6 && hex_value(peek(p)) >= 0; ++n, ++p)
-        code = code * 16 + char32_t(hex_value(peek(p)));
+      for (; n < 6 && hex_digit_value(peek(p)) >= 0; ++n, ++p)
+        code = code * 16 + char32_t(hex_digit_value(peek(p)));
       if (n == 0 || peek(p) != '}') return false;
       if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
       append_utf8(text, code);

@@ -7,8 +7,6 @@
 namespace zol::specs {
 namespace {
 
-using namespace std::chrono;
-
 struct QuarterInfo {
   std::string_view text;
   char letter;
@@ -22,14 +20,16 @@ constexpr std::array<QuarterInfo, 4> kQuarters = {{
     {"December", 'Z', 12},
 }};
 
-const QuarterInfo& info(Quarter q) { return kQuarters[static_cast<std::size_t>(q)]; }
+const QuarterInfo& quarter_info(Quarter q) { return kQuarters[static_cast<std::size_t>(q)]; }
 
-int year_of(Instant t) { return int(year_month_day(floor<days>(t)).year()); }
+int year_of(Instant t) {
+  return int(std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(t)).year());
+}
 
 }  // namespace
 
-std::string_view quarter_text(Quarter quarter) { return info(quarter).text; }
-char quarter_letter(Quarter quarter) { return info(quarter).letter; }
+std::string_view quarter_text(Quarter quarter) { return quarter_info(quarter).text; }
+char quarter_letter(Quarter quarter) { return quarter_info(quarter).letter; }
 
 Result<Quarter> parse_quarter(std::string_view text) {
   for (std::size_t i = 0; i < kQuarters.size(); ++i) {
@@ -46,15 +46,16 @@ std::optional<Instant> to_instant(WideInstant t) {
   constexpr WideInstant kMin = Instant::min();
   constexpr WideInstant kMax = Instant::max();
   if (t < kMin || t > kMax) return std::nullopt;
-  return time_point_cast<nanoseconds>(t);
+  return std::chrono::time_point_cast<std::chrono::nanoseconds>(t);
 }
 
 WideInstant expiry_date(Quarter quarter, int year) {
+  using namespace std::chrono;
   // Checked as an int: chrono::year keeps only 16 bits of it.
   internal_check(year >= int(std::chrono::year::min()) && year <= int(std::chrono::year::max()),
                  "a year the calendar can form");
   const std::chrono::year y(year);
-  const month final_month(info(quarter).final_month);
+  const month final_month(quarter_info(quarter).final_month);
   const sys_days last_day = year_month_day_last(y, month_day_last(final_month));
   // Step back to the Friday on or before the last day.
   const sys_days friday = last_day - (weekday(last_day) - Friday);

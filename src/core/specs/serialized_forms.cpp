@@ -9,7 +9,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::unexpected<Error> mismatch(std::string_view what) {
+std::unexpected<Error> form_mismatch(std::string_view what) {
   return std::unexpected(Error(ErrorKind::kSerialization, what));
 }
 
@@ -22,9 +22,9 @@ const Json* member(const Json& object, std::string_view name) {
 // text_member returns the text of the string member `name`.
 Result<std::string_view> text_member(const Json& object, std::string_view name) {
   const Json* value = member(object, name);
-  if (value == nullptr) return mismatch("missing field `" + std::string(name) + "`");
+  if (value == nullptr) return form_mismatch("missing field `" + std::string(name) + "`");
   if (!value->is_string()) {
-    return mismatch("invalid type for `" + std::string(name) + "`, expected a string");
+    return form_mismatch("invalid type for `" + std::string(name) + "`, expected a string");
   }
   return std::string_view(value->get_ref<const std::string&>());
 }
@@ -32,39 +32,39 @@ Result<std::string_view> text_member(const Json& object, std::string_view name) 
 }  // namespace
 
 Result<SpecsKey> specs_key_from_json(const Json& json) {
-  if (!json.is_object()) return mismatch("expected a mapping for SpecsKey");
+  if (!json.is_object()) return form_mismatch("expected a mapping for SpecsKey");
   const Result<std::string_view> kind_text = text_member(json, "kind");
   if (!kind_text) return std::unexpected(kind_text.error());
   const Result<std::string_view> name = text_member(json, "name");
   if (!name) return std::unexpected(name.error());
   const Result<SpecsKind> kind = parse_specs_kind(*kind_text);
   if (!kind) {
-    return mismatch("unknown SpecsKind " + std::string(truncate_for_message(*kind_text)));
+    return form_mismatch("unknown SpecsKind " + std::string(truncate_for_message(*kind_text)));
   }
   return make_specs_key(*kind, std::string(*name));
 }
 
 Result<TradableProductParameters> parameters_from_json(const Json& json) {
-  if (!json.is_object()) return mismatch("expected a mapping for TradableProductParameters");
+  if (!json.is_object()) return form_mismatch("expected a mapping for TradableProductParameters");
   const Result<std::string_view> tag = text_member(json, "t");
   if (!tag) return std::unexpected(tag.error());
   if (*tag != "QuarterlyExpiryFuture") {
-    return mismatch("unknown variant " + std::string(truncate_for_message(*tag)) +
+    return form_mismatch("unknown variant " + std::string(truncate_for_message(*tag)) +
                     ", expected QuarterlyExpiryFuture");
   }
   const Result<std::string_view> content = text_member(json, "c");
   if (!content) return std::unexpected(content.error());
   const Result<Quarter> quarter = parse_quarter(*content);
   if (!quarter) {
-    return mismatch("unknown Quarter " + std::string(truncate_for_message(*content)));
+    return form_mismatch("unknown Quarter " + std::string(truncate_for_message(*content)));
   }
   return TradableProductParameters{*quarter};
 }
 
 Result<TradableProductKey> tradable_product_key_from_json(const Json& json) {
-  if (!json.is_object()) return mismatch("expected a mapping for TradableProductKey");
+  if (!json.is_object()) return form_mismatch("expected a mapping for TradableProductKey");
   const Json* specs_json = member(json, "specs");
-  if (specs_json == nullptr) return mismatch("missing field `specs`");
+  if (specs_json == nullptr) return form_mismatch("missing field `specs`");
   Result<SpecsKey> specs = specs_key_from_json(*specs_json);
   if (!specs) return std::unexpected(std::move(specs.error()));
   std::optional<TradableProductParameters> parameters;

@@ -32,13 +32,13 @@ constexpr std::array<SpecsKind, 5> kKindOfKeyCode = {
     SpecsKind::kKyc, SpecsKind::kQuarterlyExpiryFuture,
 };
 
-const KindInfo& info(SpecsKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
+const KindInfo& kind_info(SpecsKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
 
 }  // namespace
 
-std::string_view specs_kind_text(SpecsKind kind) { return info(kind).text; }
-std::string_view specs_kind_name(SpecsKind kind) { return info(kind).name; }
-std::uint8_t specs_kind_key_code(SpecsKind kind) { return info(kind).key_code; }
+std::string_view specs_kind_text(SpecsKind kind) { return kind_info(kind).text; }
+std::string_view specs_kind_name(SpecsKind kind) { return kind_info(kind).name; }
+std::uint8_t specs_kind_key_code(SpecsKind kind) { return kind_info(kind).key_code; }
 
 Result<SpecsKind> parse_specs_kind(std::string_view text) {
   for (std::size_t i = 0; i < kKinds.size(); ++i) {

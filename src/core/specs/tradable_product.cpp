@@ -11,8 +11,6 @@
 namespace zol::specs {
 namespace {
 
-using namespace std::chrono_literals;
-
 // Payload bytes besides the specs payload: L, c, and the CBOR part.
 constexpr std::size_t kFramingBytes = 2;
 constexpr std::size_t kNullBytes = 1;
@@ -110,7 +108,7 @@ Result<std::vector<TradableProductKey>> current_tradable_products(const SpecsKey
       const Quarter q = find_quarter(t);
       listed.push_back(TradableProductParameters{q});
       listed.push_back(TradableProductParameters{next(q)});
-      if (expiry_date_after(q, t) - t <= std::chrono::nanoseconds(168h)) {
+      if (expiry_date_after(q, t) - t <= std::chrono::nanoseconds(std::chrono::hours(168))) {
         listed.push_back(TradableProductParameters{next(next(q))});
       }
       break;

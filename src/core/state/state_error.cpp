@@ -8,7 +8,7 @@
 namespace zol::state {
 namespace {
 
-constexpr std::array<std::string_view, 4> kPrefixes = {
+constexpr std::array<std::string_view, 4> kStepPrefixes = {
     "smt get error: ",       // kGet
     "smt update error: ",    // kUpdate
     "merkle proof error: ",  // kProofRead
@@ -19,8 +19,8 @@ constexpr std::array<std::string_view, 4> kPrefixes = {
 
 std::string_view tree_step_prefix(TreeStep step) {
   const auto index = static_cast<std::size_t>(step);
-  internal_check(index < kPrefixes.size(), "a tree step has a prefix");
-  return kPrefixes[index];
+  internal_check(index < kStepPrefixes.size(), "a tree step has a prefix");
+  return kStepPrefixes[index];
 }
 
 std::string TreeFailure::message() const {
