@@ -76,11 +76,14 @@ module: venv
 
 # The core tests build with clang 19 (twice as fast as g++ here under the
 # sanitizers), the module and wheels with g++: both compilers see -Werror.
+# The build has debug information, from which check_unity_names.py finds
+# file-local functions that share a name within a unity batch.
 test-core: venv
 	$(VENV)/bin/cmake -S . -B $(CORE_TEST_DIR) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
 	  -DCMAKE_CXX_COMPILER=clang++-19 \
 	  -DCMAKE_BUILD_TYPE=Debug -DZOL_BUILD_PYTHON=OFF -DZOL_BUILD_TESTS=ON -DZOL_SANITIZE=ON
 	$(VENV)/bin/cmake --build $(CORE_TEST_DIR) -j $(JOBS)
+	$(VPY) scripts/check_unity_names.py $(CORE_TEST_DIR)
 	scripts/run_core_tests.sh $(CORE_TEST_DIR)/zol_core_tests $(JOBS)
 
 # The toolkit's tests skip when its test module is missing, as in an installed

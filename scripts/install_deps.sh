@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(g++ make pkg-config git ca-certificates
           libgtest-dev libgmock-dev libbenchmark-dev libabsl-dev nlohmann-json3-dev
           libsecp256k1-dev libre2-dev libcbor-dev libcrypto++-dev ccache valgrind
-          clang-19 libclang-rt-19-dev)
+          clang-19 libclang-rt-19-dev llvm-19)
 
 for group in "$@"; do
   case "$group" in

@@ -7,20 +7,15 @@
 #include "abi/encode.h"
 #include "abi/token.h"
 #include "base/internal_error.h"
+#include "support/test_values.h"
 
 namespace zol::abi {
 namespace {
 
+using test_values::concat;
+using test_values::w;
 using P = ParamType;
 using Bytes = std::vector<std::uint8_t>;
-
-Word w(std::uint64_t value) { return word_of_u64(value); }
-
-Bytes concat(std::initializer_list<Word> words) {
-  Bytes out;
-  for (const Word& word : words) out.insert(out.end(), word.begin(), word.end());
-  return out;
-}
 
 const std::string kText = "a text longer than one word, so it pads to two words";
 

@@ -7,12 +7,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/hex.h"
 #include "base/internal_error.h"
+#include "accounting/balance.h"
 #include "base/log.h"
 #include "context/application_context.h"
 #include "decimal/decimal.h"
@@ -40,6 +43,19 @@ inline primitives::TokenAddress token(std::uint8_t fill) {
   primitives::TokenAddress address;
   address.bytes.fill(fill);
   return address;
+}
+
+// Tokens of the balance tests, named by their fill byte.
+inline const primitives::TokenAddress kA = token(0xa1);
+inline const primitives::TokenAddress kB = token(0xb2);
+inline const primitives::TokenAddress kC = token(0xc3);
+
+// build assigns each (token, amount text) in turn to an empty balance.
+inline Balance build(
+    std::initializer_list<std::pair<primitives::TokenAddress, const char*>> entries) {
+  Balance b;
+  for (const auto& [address, value] : entries) b.assign(address, amount(value));
+  return b;
 }
 
 // The token addresses of the test deployment.

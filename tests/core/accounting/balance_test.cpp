@@ -11,10 +11,6 @@ namespace {
 
 using namespace testing;
 
-const TokenAddress kA = token(0xa1);
-const TokenAddress kB = token(0xb2);
-const TokenAddress kC = token(0xc3);
-
 // holdings renders the entries in stored order as "a1:5 b2:3" (first
 // address byte in hex, amount text).
 std::string holdings(const Balance& balance) {
@@ -24,12 +20,6 @@ std::string holdings(const Balance& balance) {
     out += hex_encode(std::span(e.address.bytes).first(1)) + ":" + text(e.amount);
   }
   return out;
-}
-
-Balance build(std::initializer_list<std::pair<TokenAddress, const char*>> entries) {
-  Balance b;
-  for (const auto& [address, value] : entries) b.assign(address, amount(value));
-  return b;
 }
 
 std::string shown(const std::optional<UnscaledI128>& previous) {

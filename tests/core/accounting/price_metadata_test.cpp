@@ -4,16 +4,14 @@
 #include <nlohmann/json.hpp>
 
 #include "accounting_test_support.h"
+#include "support/test_values.h"
 
 namespace zol::accounting {
 namespace {
 
+using test_values::symbol;
 using namespace testing;
 using nlohmann::ordered_json;
-
-primitives::ProductSymbol symbol(std::string_view text) {
-  return primitives::parse_product_symbol(text).value();
-}
 
 TEST(PriceMetadata, OfProductSymbol) {
   EXPECT_TRUE(

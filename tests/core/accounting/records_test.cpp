@@ -12,15 +12,6 @@ namespace {
 
 using namespace testing;
 
-const TokenAddress kA = token(0xa1);
-const TokenAddress kB = token(0xb2);
-
-Balance build(std::initializer_list<std::pair<TokenAddress, const char*>> entries) {
-  Balance b;
-  for (const auto& [address, value] : entries) b.assign(address, amount(value));
-  return b;
-}
-
 StrategyId id(std::string_view name) { return parse_strategy_id(name).value(); }
 
 TEST(Strategy, NewStrategy) {

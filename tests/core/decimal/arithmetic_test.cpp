@@ -8,6 +8,7 @@ namespace zol::decimal {
 namespace {
 
 using testing::dec;
+using testing::kMath;
 using testing::shown;
 
 struct Case {
@@ -25,7 +26,6 @@ void run(Op op, std::span<const Case> cases) {
   }
 }
 
-constexpr std::string_view kMath = "error: Check math operation error";
 
 TEST(Add, ExactAtLargerScaleAndRoundedHalfEvenWhenTooWide) {
   const Case cases[] = {

@@ -22,6 +22,9 @@ inline std::string shown(const DecimalResult<Decimal>& r) {
   return r ? to_string(*r) : "error: " + std::string(r.error().message());
 }
 
+// kMath: what shown() gives for an overflow.
+inline constexpr std::string_view kMath = "error: Check math operation error";
+
 inline constexpr std::string_view kMaxText = "79228162514264337593543950335";
 
 }  // namespace zol::decimal::testing

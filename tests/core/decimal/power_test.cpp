@@ -8,13 +8,13 @@ namespace zol::decimal {
 namespace {
 
 using testing::dec;
+using testing::kMath;
 using testing::shown;
 
 TEST(Power, Table) {
   struct Case {
     std::string_view x, y, expected;
   };
-  constexpr std::string_view kMath = "error: Check math operation error";
   const Case cases[] = {
       {"2", "10", "1024"},
       {"1.10", "2", "1.21"},

@@ -6,13 +6,12 @@
 
 #include "base/internal_error.h"
 #include "eip712/encoding.h"
+#include "support/test_values.h"
 
 namespace zol::eip712 {
 namespace {
 
-MessageMetadata local_chain() {
-  return parse_message_metadata(1, "0x5fbdb2315678afecb367f032d93f642f64180aa3").value();
-}
+using test_values::local_chain;
 
 TEST(Domain, SeparatorMatchesAnIndependentImplementation) {
   // eth-account's hash_domain({"name": "Quenteral", "version": "1",

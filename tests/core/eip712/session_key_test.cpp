@@ -10,10 +10,12 @@
 #include "base/hex.h"
 #include "base/log.h"
 #include "eip712/signing_support.h"
+#include "support/test_values.h"
 
 namespace zol::eip712 {
 namespace {
 
+using test_values::signature;
 using namespace testing;
 
 // Produced with eth-account: the wallet is Account.from_key(0x11 * 32), the
@@ -36,9 +38,6 @@ constexpr std::string_view kWallet = "0x0019e7e376e7c213b7e7e7e46cc70a5dd086daff
 constexpr std::string_view kSession = "0x001563915e194d8cfba1943570603f7606a3115508";
 
 Digest256 order_digest() { return primitives::parse_hash(kOrderDigest).value().bytes; }
-primitives::Signature signature(std::string_view text) {
-  return primitives::parse_signature(text).value();
-}
 
 TEST(SessionKeyMessage, IsThePersonalMessageOfTheKeyText) {
   const PublicKey key = public_key_of(secret_of(0x22));

@@ -10,13 +10,12 @@
 #include "decimal/decimal.h"
 #include "items/transaction_kinds.h"
 #include "keys/key_codec.h"
+#include "support/test_values.h"
 
 namespace zol::items {
 namespace {
 
-UnscaledI128 amount(std::string_view text) {
-  return UnscaledI128::record(decimal::parse_decimal(text).value());
-}
+using test_values::amount;
 
 // The ordinal map's order is the packed bytes compared byte by byte, read as
 // one integer: a difference in any byte, the first and last included, and
@@ -31,7 +30,7 @@ TEST(Item, PackedSymbolOrderIsTheByteOrder) {
   };
   for (const Bytes& a : symbols) {
     for (const Bytes& b : symbols) {
-      SCOPED_TRACE(testing::PrintToString(a) + " vs " + testing::PrintToString(b));
+      SCOPED_TRACE(::testing::PrintToString(a) + " vs " + ::testing::PrintToString(b));
       EXPECT_EQ(PackedSymbolOrder()({a}, {b}), a < b);
     }
   }

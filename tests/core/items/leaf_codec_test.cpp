@@ -10,25 +10,19 @@
 #include "base/keccak.h"
 #include "decimal/decimal.h"
 #include "smt/value.h"
+#include "support/test_values.h"
 
 namespace zol::items {
 namespace {
 
+using test_values::amount;
+using test_values::concat;
+using test_values::symbol;
+using test_values::trader_address;
+using test_values::w;
 using abi::Word;
 using accounting::Balance;
 using Bytes = std::vector<std::uint8_t>;
-
-UnscaledI128 amount(std::string_view text) {
-  return UnscaledI128::record(decimal::parse_decimal(text).value());
-}
-
-Word w(std::uint64_t value) { return abi::word_of_u64(value); }
-
-Bytes concat(std::initializer_list<Word> words) {
-  Bytes out;
-  for (const Word& word : words) out.insert(out.end(), word.begin(), word.end());
-  return out;
-}
 
 primitives::TokenAddress token(std::uint8_t fill) {
   primitives::TokenAddress address;
@@ -40,15 +34,6 @@ Balance balance(std::initializer_list<std::pair<std::uint8_t, std::string_view>>
   Balance out;
   for (const auto& [fill, value] : entries) out.assign(token(fill), amount(value));
   return out;
-}
-
-ProductSymbol symbol(std::string_view text) { return primitives::parse_product_symbol(text).value(); }
-
-TraderAddress trader(std::uint8_t fill) {
-  TraderAddress address;
-  address.bytes.fill(fill);
-  address.bytes[0] = 0;
-  return address;
 }
 
 // The tree stores items by value and asks each for its leaf through value_word.
@@ -105,7 +90,7 @@ std::vector<Item> sample_items() {
       as_item(accounting::Strategy{}),
       as_item(accounting::Position{accounting::PositionSide::kShort, amount("3"), amount("99.25")}),
       as_item(BookOrder{OrderSide::kAsk, amount("1"), amount("100000000000000000000000"),
-                        trader(0x42), {{1, 2, 3, 4}}, 7, 9}),
+                        trader_address(0x42), {{1, 2, 3, 4}}, 7, 9}),
       as_item(accounting::Price{amount("100"), accounting::Ema{amount("-0.3")}, 1, 2}),
       as_item(accounting::Price{amount("100"), accounting::Average{amount("300"), 3}, 4, 5}),
       as_item(accounting::InsuranceFund{balance({{7, "1000"}})}),

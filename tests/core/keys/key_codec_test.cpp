@@ -4,20 +4,14 @@
 
 #include "base/internal_error.h"
 #include "keys/key_debug.h"
+#include "support/test_values.h"
 
 namespace zol::keys {
 namespace {
 
-TraderAddress make_trader(std::uint8_t fill) {
-  TraderAddress address;
-  address.bytes.fill(fill);
-  address.bytes[0] = 0;
-  return address;
-}
-
-ProductSymbol make_symbol(std::string_view text) {
-  return primitives::parse_product_symbol(text).value();
-}
+using test_values::word_of;
+using test_values::symbol;
+using test_values::trader_address;
 
 Bytes25 make_hash25(std::uint8_t first) {
   Bytes25 hash;
@@ -25,14 +19,8 @@ Bytes25 make_hash25(std::uint8_t first) {
   return hash;
 }
 
-H256 word_of(std::initializer_list<std::uint8_t> head) {
-  H256 word;
-  std::copy(head.begin(), head.end(), word.bytes.begin());
-  return word;
-}
-
 TEST(KeyCodec, WorkedExamples) {
-  const TraderAddress trader = make_trader(0xaa);
+  const TraderAddress trader = trader_address(0xaa);
   const H256 trader_key = encode_key(TraderKey{trader});
   EXPECT_EQ(to_hex(trader_key), "0x0100" + std::string(40, 'a') + std::string(20, '0'));
 
@@ -44,21 +32,21 @@ TEST(KeyCodec, WorkedExamples) {
 }
 
 TEST(KeyCodec, Layouts) {
-  const TraderAddress trader = make_trader(0x11);
+  const TraderAddress trader = trader_address(0x11);
   const StrategyIdHash hash{{0xde, 0xad, 0xbe, 0xef}};
-  const ProductSymbol symbol = make_symbol("ETHFH");
+  const ProductSymbol future = symbol("ETHFH");
 
-  const H256 position = encode_key(PositionKey{trader, hash, symbol});
+  const H256 position = encode_key(PositionKey{trader, hash, future});
   EXPECT_EQ(position.bytes[0], 3);
-  EXPECT_TRUE(std::equal(symbol.bytes.begin(), symbol.bytes.end(), position.bytes.begin() + 1));
+  EXPECT_TRUE(std::equal(future.bytes.begin(), future.bytes.end(), position.bytes.begin() + 1));
   EXPECT_TRUE(std::equal(trader.bytes.begin(), trader.bytes.end(), position.bytes.begin() + 7));
   EXPECT_TRUE(std::equal(hash.bytes.begin(), hash.bytes.end(), position.bytes.begin() + 28));
 
-  const H256 book = encode_key(BookOrderKey{symbol, make_hash25(100)});
+  const H256 book = encode_key(BookOrderKey{future, make_hash25(100)});
   EXPECT_EQ(book.bytes[0], 4);
   EXPECT_EQ(book.bytes[7], 100);
   EXPECT_EQ(book.bytes[31], 124);
-  EXPECT_EQ(encode_key(PriceKey{symbol, make_hash25(1)}).bytes[0], 5);
+  EXPECT_EQ(encode_key(PriceKey{future, make_hash25(1)}).bytes[0], 5);
 
   const H256 fund = encode_key(InsuranceFundKey{});
   EXPECT_EQ(fund.bytes[0], 6);
@@ -84,12 +72,12 @@ void expect_round_trip(const K& key) {
 }
 
 TEST(KeyCodec, RoundTrips) {
-  const TraderAddress trader = make_trader(0x42);
+  const TraderAddress trader = trader_address(0x42);
   const StrategyIdHash hash{{1, 2, 3, 4}};
   for (const char* text : {"ETHP", "BTCFZ", "FH", "E0TP"}) {
-    expect_round_trip(PositionKey{trader, hash, make_symbol(text)});
-    expect_round_trip(BookOrderKey{make_symbol(text), make_hash25(9)});
-    expect_round_trip(PriceKey{make_symbol(text), make_hash25(200)});
+    expect_round_trip(PositionKey{trader, hash, symbol(text)});
+    expect_round_trip(BookOrderKey{symbol(text), make_hash25(9)});
+    expect_round_trip(PriceKey{symbol(text), make_hash25(200)});
   }
   expect_round_trip(TraderKey{trader});
   expect_round_trip(StrategyKey{trader, hash});
@@ -122,7 +110,7 @@ std::string decode_error(const H256& word) {
 }
 
 TEST(KeyCodec, DecodingFailures) {
-  const TraderAddress trader = make_trader(0xaa);
+  const TraderAddress trader = trader_address(0xaa);
   H256 trader_tail = encode_key(TraderKey{trader});
   trader_tail.bytes[31] = 1;
   H256 strategy_tail = encode_key(StrategyKey{trader, {{1, 2, 3, 4}}});
@@ -177,7 +165,7 @@ TEST(KeyCodec, DecodingFailures) {
 }
 
 TEST(KeyCodec, StrategyHashBytesAreNotPartOfTheTail) {
-  H256 word = encode_key(StrategyKey{make_trader(1), {}});
+  H256 word = encode_key(StrategyKey{trader_address(1), {}});
   word.bytes[22] = 0x80;
   EXPECT_EQ(decode_key<StrategyKey>(word).value().strategy_id_hash.bytes[0], 0x80);
 }

@@ -9,18 +9,17 @@
 #include "keys/key_debug.h"
 #include "keys/key_hash.h"
 #include "keys/strategy_id_hash.h"
+#include "support/test_values.h"
 
 namespace zol::keys {
 namespace {
+
+using test_values::symbol;
 
 TraderAddress make_trader(std::uint8_t last) {
   TraderAddress address;
   address.bytes[20] = last;
   return address;
-}
-
-ProductSymbol make_symbol(std::string_view text) {
-  return primitives::parse_product_symbol(text).value();
 }
 
 TEST(StrategyIdHash, WorkedExamples) {
@@ -73,12 +72,12 @@ TEST(KeyDebug, Forms) {
       {debug_form(StrategyKey{trader, hash}),
        "StrategyKey { trader_address: " + address +
            ", strategy_id_hash: StrategyIdHash(\"0x2576ebd1\") }"},
-      {debug_form(PositionKey{trader, hash, make_symbol("ETHP")}),
+      {debug_form(PositionKey{trader, hash, symbol("ETHP")}),
        "PositionKey { trader_address: " + address +
            ", strategy_id_hash: StrategyIdHash(\"0x2576ebd1\"), symbol: ProductSymbol(\"ETHP\") }"},
-      {debug_form(BookOrderKey{make_symbol("BTCFH"), order}),
+      {debug_form(BookOrderKey{symbol("BTCFH"), order}),
        "BookOrderKey { symbol: ProductSymbol(\"BTCFH\"), order_hash: " + order_form + " }"},
-      {debug_form(PriceKey{make_symbol("BTCP"), order}),
+      {debug_form(PriceKey{symbol("BTCP"), order}),
        "PriceKey { symbol: ProductSymbol(\"BTCP\"), index_price_hash: " + order_form + " }"},
       {debug_form(InsuranceFundKey{}),
        "InsuranceFundKey([79, 114, 103, 97, 110, 105, 99, 73, 110, 115, 117, 114, 97, 110, 99, "
@@ -101,8 +100,8 @@ TEST(KeyOrder, FieldsInDeclarationOrder) {
   // Position keys order by trader first, while their encoded keys start with
   // the symbol.
   std::vector<PositionKey> keys = {
-      {make_trader(2), low, make_symbol("AP")},
-      {make_trader(1), low, make_symbol("ZP")},
+      {make_trader(2), low, symbol("AP")},
+      {make_trader(1), low, symbol("ZP")},
   };
   std::sort(keys.begin(), keys.end());
   EXPECT_EQ(keys.front().trader_address, make_trader(1));
@@ -122,16 +121,16 @@ std::uint64_t hash_of_fields(std::initializer_list<std::span<const std::uint8_t>
 TEST(KeyHash, DeclaredFieldsWithWidthPrefixes) {
   const TraderAddress trader = make_trader(0x5a);
   const StrategyIdHash hash{{9, 8, 7, 6}};
-  const ProductSymbol symbol = make_symbol("ETHFH");
+  const ProductSymbol future = symbol("ETHFH");
   Bytes25 order;
   order.bytes[0] = 3;
   EXPECT_EQ(record_hash(TraderKey{trader}), hash_of_fields({trader.bytes}));
   EXPECT_EQ(record_hash(SignerKey{{trader}}), hash_of_fields({trader.bytes}));
-  EXPECT_EQ(record_hash(PositionKey{trader, hash, symbol}),
-            hash_of_fields({trader.bytes, hash.bytes, symbol.bytes}));
-  EXPECT_EQ(record_hash(BookOrderKey{symbol, order}), hash_of_fields({symbol.bytes, order.bytes}));
+  EXPECT_EQ(record_hash(PositionKey{trader, hash, future}),
+            hash_of_fields({trader.bytes, hash.bytes, future.bytes}));
+  EXPECT_EQ(record_hash(BookOrderKey{future, order}), hash_of_fields({future.bytes, order.bytes}));
   EXPECT_EQ(record_hash(InsuranceFundKey{}), hash_of_fields({kInsuranceFundName}));
-  EXPECT_EQ(record_hash(symbol), hash_of_fields({symbol.bytes}));
+  EXPECT_EQ(record_hash(future), hash_of_fields({future.bytes}));
   // The epoch id has no width prefix.
   const std::array<std::uint8_t, 8> le{0x01, 0x02, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(record_hash(EpochMetadataKey{0x0201}), siphash13(le));

@@ -12,10 +12,15 @@
 #include "eip712/signing_support.h"
 #include "requests/intent_eip712.h"
 #include "requests/intent_json.h"
+#include "support/test_values.h"
 
 namespace zol::requests {
 namespace {
 
+using test_values::amount;
+using test_values::local_chain;
+using test_values::signature;
+using test_values::symbol;
 using eip712::MessageMetadata;
 
 // The expected digests, signatures and hashes below were produced with
@@ -25,26 +30,17 @@ using eip712::MessageMetadata;
 // Account.unsafe_sign_hash and, for the session key, sign_message of
 // encode_defunct(text="0x04…"). Wallet key 0x11 * 32, session key 0x22 * 32.
 
-MessageMetadata local_chain() {
-  return eip712::parse_message_metadata(1, "0x5fbdb2315678afecb367f032d93f642f64180aa3").value();
-}
-
-UnscaledI128 amount(std::string_view text) {
-  return UnscaledI128::record(decimal::parse_decimal(text).value());
-}
 Hash sample_nonce() {
   Hash nonce;
   for (std::size_t i = 0; i < 32; ++i) nonce.bytes[i] = std::uint8_t(0x20 + i);
   return nonce;
 }
-ProductSymbol symbol(std::string_view text) { return primitives::parse_product_symbol(text).value(); }
 StrategyId strategy(std::string_view name) { return accounting::parse_strategy_id(name).value(); }
 TokenAddress token() {
   TokenAddress address;
   address.bytes.fill(0x0b);
   return address;
 }
-Signature signature(std::string_view text) { return primitives::parse_signature(text).value(); }
 
 OrderIntent make_order() {
   return OrderIntent{symbol("ETHP"), strategy("main"),   OrderSide::kAsk,

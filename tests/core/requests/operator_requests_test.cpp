@@ -10,15 +10,13 @@
 #include "base/keccak.h"
 #include "decimal/parse.h"
 #include "requests/request_envelope.h"
+#include "support/test_values.h"
 
 namespace zol::requests {
 namespace {
 
+using test_values::amount;
 using Json = nlohmann::ordered_json;
-
-decimal::UnscaledI128 amount(std::string_view text) {
-  return decimal::UnscaledI128::record(decimal::parse_decimal(text).value());
-}
 
 IndexPrice eth_price(accounting::PriceMetadata metadata) {
   return {primitives::parse_product_symbol("ETHP").value(), amount("1.5"), amount("-2"),

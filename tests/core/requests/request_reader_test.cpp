@@ -9,15 +9,13 @@
 #include "requests/intent_json.h"
 #include "requests/request_envelope.h"
 #include "specs/serialized_forms.h"
+#include "support/test_values.h"
 
 namespace zol::requests {
 namespace {
 
+using test_values::amount;
 using Json = nlohmann::ordered_json;
-
-decimal::UnscaledI128 amount(std::string_view text) {
-  return decimal::UnscaledI128::record(decimal::parse_decimal(text).value());
-}
 
 primitives::Signature signature_of(std::uint8_t fill) {
   primitives::Signature out;

@@ -72,7 +72,7 @@ Leaves leaves_of(const Tree& tree, const std::vector<H256>& keys) {
   return out;
 }
 
-std::vector<std::uint8_t> program_for(const Tree& tree, const std::vector<H256>& keys) {
+std::vector<std::uint8_t> proof_program(const Tree& tree, const std::vector<H256>& keys) {
   const TreeResult<MerkleProofRecord> record = tree.merkle_proof(keys);
   EXPECT_TRUE(record) << record.error().message();
   if (!record) return {};
@@ -106,7 +106,7 @@ TEST(MerkleProof, ProgramsOfSmallTrees) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Tree tree = tree_with(c.stored);
-    const std::vector<std::uint8_t> program = program_for(tree, c.asked);
+    const std::vector<std::uint8_t> program = proof_program(tree, c.asked);
     EXPECT_EQ(program, c.program);
     EXPECT_EQ(run_program(program, leaves_of(tree, c.asked)), tree.root());
   }
@@ -119,7 +119,7 @@ TEST(MerkleProof, SiblingWordIsTheOtherLeaf) {
   std::vector<std::uint8_t> expected{0x4C, 0x50, 9};
   const H256 sibling = ref_leaf(b, testing::value_word(TestValue{2}));
   expected.insert(expected.end(), sibling.bytes.begin(), sibling.bytes.end());
-  EXPECT_EQ(program_for(tree, {a}), expected);
+  EXPECT_EQ(proof_program(tree, {a}), expected);
 }
 
 TEST(MerkleProof, RandomSubsetsVerifyAgainstTheRoot) {
@@ -143,12 +143,12 @@ TEST(MerkleProof, RandomSubsetsVerifyAgainstTheRoot) {
       std::vector<H256> keys(asked.begin(), asked.end());
       if (keys.empty()) continue;
       std::shuffle(keys.begin(), keys.end(), rng);
-      const std::vector<std::uint8_t> program = program_for(tree, keys);
+      const std::vector<std::uint8_t> program = proof_program(tree, keys);
       EXPECT_EQ(run_program(program, leaves_of(tree, keys)), tree.root());
 
       // The caller's key order does not change the program.
       std::shuffle(keys.begin(), keys.end(), rng);
-      EXPECT_EQ(program_for(tree, keys), program);
+      EXPECT_EQ(proof_program(tree, keys), program);
     }
   }
 }
@@ -233,11 +233,11 @@ TEST(MerkleProof, RepeatedKeysAreProvenOnce) {
     const Tree tree = tree_with(stored);
     const H256 k = size == 0 ? random_word(rng) : stored[rng() % size];
     const H256 other = size == 0 ? random_word(rng) : stored[rng() % size];
-    EXPECT_EQ(program_for(tree, {k, k}), program_for(tree, {k}));
-    const std::vector<std::uint8_t> program = program_for(tree, {other, k, k, other});
+    EXPECT_EQ(proof_program(tree, {k, k}), proof_program(tree, {k}));
+    const std::vector<std::uint8_t> program = proof_program(tree, {other, k, k, other});
     std::vector<H256> distinct{k, other};
     if (k == other) distinct.pop_back();
-    EXPECT_EQ(program, program_for(tree, distinct));
+    EXPECT_EQ(program, proof_program(tree, distinct));
     EXPECT_EQ(run_program(program, leaves_of(tree, distinct)), tree.root());
   }
 }
@@ -248,7 +248,7 @@ TEST(MerkleProof, WrongValueDoesNotVerify) {
   const Tree tree = tree_with(stored);
   const std::vector<H256> keys{stored[3], stored[7]};
   Leaves leaves = leaves_of(tree, keys);
-  const std::vector<std::uint8_t> program = program_for(tree, keys);
+  const std::vector<std::uint8_t> program = proof_program(tree, keys);
   leaves[1].second = testing::value_word(TestValue{999});
   const std::optional<H256> root = run_program(program, leaves);
   ASSERT_TRUE(root);
@@ -261,7 +261,7 @@ TEST(MerkleProof, ReadsDoNotChangeTheTree) {
   const Tree tree = tree_with(stored);
   const H256 root = tree.root();
   const std::size_t branches = branch_count(tree.store()).value();
-  (void)program_for(tree, {stored[0], stored[5], random_word(rng)});
+  (void)proof_program(tree, {stored[0], stored[5], random_word(rng)});
   EXPECT_EQ(tree.root(), root);
   EXPECT_EQ(branch_count(tree.store()).value(), branches);
 }

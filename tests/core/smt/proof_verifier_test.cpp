@@ -54,7 +54,7 @@ Leaves sorted_leaves(const Fixture& f, std::vector<H256> keys) {
   return out;
 }
 
-Program program_for(const Fixture& f, const std::vector<H256>& keys) {
+Program fixture_program(const Fixture& f, const std::vector<H256>& keys) {
   const auto record = f.tree.merkle_proof(keys);
   EXPECT_TRUE(record) << record.error().message();
   if (!record) return {};
@@ -99,7 +99,7 @@ TEST(ProofVerifier, ProofsOfRandomTreesVerifyAndMutationsNeverDo) {
         if (!f.entries.contains(k)) keys.push_back(k);
       }
       if (keys.empty()) continue;
-      const Program program = program_for(f, keys);
+      const Program program = fixture_program(f, keys);
       const Leaves leaves = sorted_leaves(f, keys);
       ASSERT_EQ(run_proof(program, leaves), root);
 

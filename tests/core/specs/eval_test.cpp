@@ -7,9 +7,14 @@
 
 #include "base/log.h"
 #include "decimal/parse.h"
+#include "specs_test_support.h"
 
 namespace zol::specs {
 namespace {
+
+using testing::DebugSink;
+using testing::num;
+using testing::str;
 
 // evaluated returns the debug form of the result, or "error: " + message.
 std::string evaluated(std::string_view text) {
@@ -17,9 +22,6 @@ std::string evaluated(std::string_view text) {
   if (!r) return "error: " + r.error().message();
   return debug_form(*r);
 }
-
-Atom num(std::string_view text) { return Atom{Num{decimal::parse_plain(text).value()}}; }
-Atom str(std::string_view text) { return Atom{Str{std::string(text)}}; }
 
 TEST(Eval, WorkedExamples) {
   Result<Expr> spec = eval_from_str(R"((SingleNamePerpetual :underlying "ETH" :tick-size 0.1))");
@@ -169,15 +171,7 @@ TEST(Eval, NestingIsBounded) {
   EXPECT_EQ(deep.error().message(), "Expression nested deeper than 256 levels");
 }
 
-struct DebugSink {
-  static inline std::mutex mutex;
-  static inline std::vector<std::string> events;
-  static bool enabled(log::Level level) noexcept { return level == log::Level::kDebug; }
-  static void emit(log::Level, std::string_view message) noexcept {
-    std::lock_guard<std::mutex> lock(mutex);
-    events.emplace_back(message);
-  }
-};
+;
 
 TEST(Eval, WriteEvents) {
   static const log::LogSink sink{&DebugSink::enabled, &DebugSink::emit};

@@ -7,18 +7,16 @@
 #include <vector>
 
 #include "base/internal_error.h"
+#include "support/test_values.h"
 
 namespace zol::specs {
 namespace {
 
+using test_values::at;
 using namespace std::chrono;
 
 // at(y, m, d, h, mi, s) is an instant built with <chrono>; the expected
 // expiries below are computed without it.
-Instant at(int y, unsigned m, unsigned d, int h = 0, int mi = 0, int s = 0) {
-  return time_point_cast<nanoseconds>(sys_days(year(y) / month(m) / day(d)) + hours(h) +
-                                      minutes(mi) + seconds(s));
-}
 
 // days_from_civil counts days from 1970-01-01 (proleptic Gregorian), by the
 // era arithmetic of the civil calendar.

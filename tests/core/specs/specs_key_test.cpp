@@ -4,17 +4,14 @@
 #include <nlohmann/json.hpp>
 
 #include "base/internal_error.h"
+#include "support/test_values.h"
 
 namespace zol::specs {
 namespace {
 
-SpecsKey key(SpecsKind kind, std::string name) { return make_specs_key(kind, std::move(name)).value(); }
+using test_values::word_of;
 
-H256 word_of(std::initializer_list<std::uint8_t> head) {
-  H256 word;
-  std::copy(head.begin(), head.end(), word.bytes.begin());
-  return word;
-}
+SpecsKey key(SpecsKind kind, std::string name) { return make_specs_key(kind, std::move(name)).value(); }
 
 TEST(SpecsKey, WorkedKeys) {
   EXPECT_EQ(encode_key(key(SpecsKind::kSingleNamePerpetual, "ETHP")),

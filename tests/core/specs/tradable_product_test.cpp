@@ -11,16 +11,16 @@
 #include "primitives/product_symbol.h"
 #include "specs/detail/parameters_cbor.h"
 #include "support/failing_allocator.h"
+#include "support/test_values.h"
+#include "specs_test_support.h"
 
 namespace zol::specs {
 namespace {
 
+using testing::DebugSink;
+using test_values::word_of;
+using test_values::at;
 using namespace std::chrono;
-
-Instant at(int y, unsigned m, unsigned d, int h = 0, int mi = 0, int s = 0) {
-  return time_point_cast<nanoseconds>(sys_days(year(y) / month(m) / day(d)) + hours(h) +
-                                      minutes(mi) + seconds(s));
-}
 
 SpecsKey specs(SpecsKind kind, std::string name) {
   return make_specs_key(kind, std::move(name)).value();
@@ -36,12 +36,6 @@ TradableProductKey perpetual(std::string name) {
   return make_tradable_product_key(specs(SpecsKind::kSingleNamePerpetual, std::move(name)),
                                    std::nullopt)
       .value();
-}
-
-H256 word_of(std::initializer_list<std::uint8_t> head) {
-  H256 word;
-  std::copy(head.begin(), head.end(), word.bytes.begin());
-  return word;
 }
 
 TEST(TradableProductKey, WorkedKeys) {
@@ -154,15 +148,7 @@ TEST(CurrentTradableProducts, ListingRule) {
   }
 }
 
-struct DebugSink {
-  static inline std::mutex mutex;
-  static inline std::vector<std::string> events;
-  static bool enabled(log::Level level) noexcept { return level == log::Level::kDebug; }
-  static void emit(log::Level, std::string_view message) noexcept {
-    std::lock_guard<std::mutex> lock(mutex);
-    events.emplace_back(message);
-  }
-};
+;
 
 TEST(CurrentTradableProducts, DebugEventAndForms) {
   static const log::LogSink sink{&DebugSink::enabled, &DebugSink::emit};

@@ -4,12 +4,13 @@
 
 #include "decimal/format.h"
 #include "decimal/parse.h"
+#include "specs_test_support.h"
 
 namespace zol::specs {
 namespace {
 
-Atom num(std::string_view text) { return Atom{Num{decimal::parse_plain(text).value()}}; }
-Atom str(std::string_view text) { return Atom{Str{std::string(text)}}; }
+using testing::num;
+using testing::str;
 
 StructRepr make_struct(std::string name, std::vector<std::string> keywords) {
   StructRepr repr{std::move(name), {}};

@@ -10,21 +10,15 @@
 #include "base/log.h"
 #include "decimal/parse.h"
 #include "specs/tradable_product.h"
+#include "support/test_values.h"
 
 namespace zol::state {
 namespace {
 
+using test_values::amount;
+using test_values::at;
 using specs::SpecsKey;
 using specs::SpecsKind;
-
-decimal::UnscaledI128 amount(std::string_view text) {
-  return decimal::UnscaledI128::record(decimal::parse_decimal(text).value());
-}
-
-specs::Instant at(int y, unsigned m, unsigned d, int h = 0) {
-  using namespace std::chrono;
-  return time_point_cast<nanoseconds>(sys_days(year(y) / month(m) / day(d)) + hours(h));
-}
 
 accounting::Balance make_fund() {
   accounting::Balance balance;

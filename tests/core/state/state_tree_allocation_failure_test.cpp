@@ -16,21 +16,17 @@
 #include "state/genesis.h"
 #include "state/state_tree.h"
 #include "support/failing_allocator.h"
+#include "support/test_values.h"
 
 namespace zol::state {
 namespace {
 
+using test_values::amount;
+using test_values::at;
+using test_values::symbol;
 using zol::testing::blocks_left_by_failure;
 using zol::testing::for_each_allocation_failure;
 using zol::testing::live_allocations;
-
-decimal::UnscaledI128 amount(std::string_view text) {
-  return decimal::UnscaledI128::record(decimal::parse_decimal(text).value());
-}
-
-primitives::ProductSymbol symbol(std::string_view text) {
-  return primitives::parse_product_symbol(text).value();
-}
 
 keys::TraderKey trader_key(std::uint8_t n) {
   keys::TraderKey key;
@@ -227,11 +223,6 @@ TEST(StateTreeAllocationFailure, DeepCopyLeavesNothingBehind) {
   EXPECT_TRUE(snapshot(copy) == before);
   (void)store(copy, specs_key(0), std::nullopt).value();
   EXPECT_TRUE(snapshot(tree) == before);
-}
-
-specs::Instant at(int y, unsigned m, unsigned d) {
-  using namespace std::chrono;
-  return time_point_cast<nanoseconds>(sys_days(year(y) / month(m) / day(d)));
 }
 
 // A genesis that runs out of memory drops the tree it was building.

@@ -14,32 +14,30 @@
 #include "decimal/parse.h"
 #include "smt/store_test_access.h"
 #include "state/state_tree.h"
+#include "support/test_values.h"
 
 namespace zol::state {
 namespace {
 
+using test_values::trader_address;
 using items::Item;
 
-decimal::UnscaledI128 amount(std::uint64_t n) {
+// amount_and_a_half(n): the amount n.5.
+decimal::UnscaledI128 amount_and_a_half(std::uint64_t n) {
   return decimal::UnscaledI128::record(decimal::parse_decimal(std::to_string(n) + ".5").value());
 }
 
-primitives::TraderAddress address(std::uint8_t fill) {
-  primitives::TraderAddress out;
-  out.bytes.fill(fill);
-  out.bytes[0] = 0;
-  return out;
-}
-
-H256 trader_word(std::uint8_t n) { return keys::encode_key(keys::TraderKey{address(n)}); }
-H256 stats_word(std::uint8_t n) { return keys::encode_key(keys::StatsKey{address(n)}); }
+H256 trader_word(std::uint8_t n) { return keys::encode_key(keys::TraderKey{trader_address(n)}); }
+H256 stats_word(std::uint8_t n) { return keys::encode_key(keys::StatsKey{trader_address(n)}); }
 
 Item trader(std::uint64_t n) {
   accounting::Trader t;
-  t.avail_zol_balance = amount(n);
+  t.avail_zol_balance = amount_and_a_half(n);
   return items::as_item(t);
 }
-Item stats(std::uint64_t n) { return items::as_item(items::Stats{amount(n), amount(1)}); }
+Item stats(std::uint64_t n) {
+  return items::as_item(items::Stats{amount_and_a_half(n), amount_and_a_half(1)});
+}
 
 // Entries: the root and every store entry, by word.
 struct Entries {

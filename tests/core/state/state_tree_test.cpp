@@ -13,10 +13,14 @@
 #include "decimal/parse.h"
 #include "smt/smt_test_support.h"
 #include "smt/store_test_access.h"
+#include "support/test_values.h"
 
 namespace zol::state {
 namespace {
 
+using test_values::amount;
+using test_values::symbol;
+using test_values::trader_address;
 using items::Item;
 using keys::PositionKey;
 using keys::PriceKey;
@@ -24,19 +28,6 @@ using keys::StatsKey;
 using keys::TraderKey;
 using primitives::ProductSymbol;
 using primitives::TraderAddress;
-
-decimal::UnscaledI128 amount(std::string_view text) {
-  return decimal::UnscaledI128::record(decimal::parse_decimal(text).value());
-}
-
-TraderAddress address(std::uint8_t fill) {
-  TraderAddress out;
-  out.bytes.fill(fill);
-  out.bytes[0] = 0;
-  return out;
-}
-
-ProductSymbol symbol(std::string_view text) { return primitives::parse_product_symbol(text).value(); }
 
 accounting::Trader make_trader(std::uint64_t n) {
   accounting::Trader t;
@@ -69,7 +60,7 @@ keys::StrategyIdHash hash_of(std::uint8_t fill) {
 }
 
 PositionKey position_key(std::uint8_t trader, std::string_view sym) {
-  return {address(trader), hash_of(trader), symbol(sym)};
+  return {trader_address(trader), hash_of(trader), symbol(sym)};
 }
 
 PriceKey price_key(std::uint8_t n, std::string_view sym) {
@@ -94,7 +85,7 @@ std::string error_text(const StateError& error) {
 TEST(StateTree, EmptyTreeHasNothing) {
   StateTree tree;
   EXPECT_TRUE(tree.root().is_zero());
-  EXPECT_EQ(get(tree, TraderKey{address(1)}).value(), std::nullopt);
+  EXPECT_EQ(get(tree, TraderKey{trader_address(1)}).value(), std::nullopt);
   EXPECT_TRUE(list<TraderKey>(tree).value().empty());
   EXPECT_TRUE(all_leaves(tree).value().empty());
 }
@@ -110,18 +101,18 @@ TEST(StateTree, TypedWritesAndReadsMatchTheModelRoot) {
     EXPECT_EQ(root, model_root(model));
     EXPECT_EQ(get(tree, key).value(), std::optional(record));
   };
-  put(TraderKey{address(1)}, make_trader(1));
-  put(StatsKey{address(1)}, make_stats(2));
+  put(TraderKey{trader_address(1)}, make_trader(1));
+  put(StatsKey{trader_address(1)}, make_stats(2));
   put(position_key(3, "ETHP"), make_position(3));
   put(price_key(4, "BTCP"), make_price(4));
   put(keys::InsuranceFundKey{}, accounting::InsuranceFund{});
   put(keys::EpochMetadataKey{7}, items::EpochMetadata{amount("9"), {{symbol("ETHP"), 3}}});
-  put(keys::SignerKey{{address(5)}}, items::Signer{});
+  put(keys::SignerKey{{trader_address(5)}}, items::Signer{});
   // Rewriting a key replaces its item; deleting it takes it out of the root.
-  put(TraderKey{address(1)}, make_trader(8));
-  model.erase(keys::encode_key(StatsKey{address(1)}));
-  EXPECT_EQ(store(tree, StatsKey{address(1)}, std::nullopt).value(), model_root(model));
-  EXPECT_EQ(get(tree, StatsKey{address(1)}).value(), std::nullopt);
+  put(TraderKey{trader_address(1)}, make_trader(8));
+  model.erase(keys::encode_key(StatsKey{trader_address(1)}));
+  EXPECT_EQ(store(tree, StatsKey{trader_address(1)}, std::nullopt).value(), model_root(model));
+  EXPECT_EQ(get(tree, StatsKey{trader_address(1)}).value(), std::nullopt);
 }
 
 // A random run of writes and deletes over four kinds, each step checked
@@ -135,7 +126,7 @@ TEST(StateTree, RandomWritesAgreeWithAModel) {
     const bool erase = rng() % 4 == 0;
     switch (rng() % 4) {
       case 0: {
-        const TraderKey key{address(n)};
+        const TraderKey key{trader_address(n)};
         std::optional<accounting::Trader> v;
         if (!erase) v = make_trader(rng() % 50);
         ASSERT_TRUE(store(tree, key, v).has_value());
@@ -144,7 +135,7 @@ TEST(StateTree, RandomWritesAgreeWithAModel) {
         break;
       }
       case 1: {
-        const StatsKey key{address(n)};
+        const StatsKey key{trader_address(n)};
         std::optional<items::Stats> v;
         if (!erase) v = make_stats(rng() % 50);
         ASSERT_TRUE(store(tree, key, v).has_value());
@@ -203,8 +194,8 @@ TEST(StateTree, RandomWritesAgreeWithAModel) {
 // writing the tree directly; the typed read names the kind it expected.
 TEST(StateTree, TypedReadOfAnotherKindFails) {
   StateTree tree;
-  const TraderKey trader{address(1)};
-  const StatsKey stats{address(1)};
+  const TraderKey trader{trader_address(1)};
+  const StatsKey stats{trader_address(1)};
   ASSERT_TRUE(tree.update(keys::encode_key(trader), items::as_item(make_stats(1))).has_value());
   ASSERT_TRUE(tree.update(keys::encode_key(stats), items::as_item(make_trader(1))).has_value());
   struct Case {
@@ -227,13 +218,13 @@ TEST(StateTree, TypedReadOfAnotherKindFails) {
 
 TEST(StateTree, UntypedWriteChecksTheDiscriminantOnly) {
   StateTree typed, untyped;
-  const TraderKey key{address(3)};
+  const TraderKey key{trader_address(3)};
   const H256 root = store(typed, key, make_trader(3)).value();
   EXPECT_EQ(store_item_by_key(untyped, keys::encode_key(key), items::as_item(make_trader(3))).value(),
             root);
 
   const StateResult<H256> mismatch = store_item_by_key(
-      untyped, keys::encode_key(StatsKey{address(3)}), items::as_item(make_trader(3)));
+      untyped, keys::encode_key(StatsKey{trader_address(3)}), items::as_item(make_trader(3)));
   ASSERT_FALSE(mismatch.has_value());
   EXPECT_EQ(error_text(mismatch.error()), "key and item discriminant mismatch");
   EXPECT_EQ(untyped.root(), root);
@@ -251,7 +242,7 @@ TEST(StateTree, UntypedWriteChecksTheDiscriminantOnly) {
 
 TEST(StateTree, ListingOfAnUndecodableKeyIsAnInternalError) {
   StateTree tree;
-  H256 odd = keys::encode_key(TraderKey{address(2)});
+  H256 odd = keys::encode_key(TraderKey{trader_address(2)});
   odd.bytes[25] = 9;
   ASSERT_TRUE(store_item_by_key(tree, odd, items::as_item(make_trader(1))).has_value());
   try {
@@ -286,21 +277,21 @@ TEST(StateTree, TreeFailuresCarryTheirStepsPrefix) {
 
 TEST(StateTree, CorruptedStoreFailsReadsWritesAndProofs) {
   StateTree tree;
-  ASSERT_TRUE(store(tree, TraderKey{address(1)}, make_trader(1)).has_value());
-  const H256 root = store(tree, TraderKey{address(2)}, make_trader(2)).value();
+  ASSERT_TRUE(store(tree, TraderKey{trader_address(1)}, make_trader(1)).has_value());
+  const H256 root = store(tree, TraderKey{trader_address(2)}, make_trader(2)).value();
   ASSERT_TRUE(smt::testing::remove_branch(tree.store(), root).has_value());
   const std::string missing = "Corrupted store, missing branch " + debug_form(root);
 
-  const auto read = get(tree, TraderKey{address(1)});
+  const auto read = get(tree, TraderKey{trader_address(1)});
   ASSERT_FALSE(read.has_value());
   EXPECT_EQ(error_text(read.error()), "smt get error: " + missing);
 
-  const auto written = store(tree, TraderKey{address(3)}, make_trader(3));
+  const auto written = store(tree, TraderKey{trader_address(3)}, make_trader(3));
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(error_text(written.error()), "smt update error: " + missing);
   EXPECT_EQ(tree.root(), root);
 
-  const H256 keys[] = {keys::encode_key(TraderKey{address(1)})};
+  const H256 keys[] = {keys::encode_key(TraderKey{trader_address(1)})};
   const auto proof = merkle_proof(tree, keys);
   ASSERT_FALSE(proof.has_value());
   EXPECT_EQ(std::get<TreeFailure>(proof.error()).step, TreeStep::kProofRead);
@@ -347,13 +338,13 @@ TEST(StateTree, ProofsReplayToTheRoot) {
   EXPECT_TRUE(merkle_proof(tree, {}).value().program.empty());
   std::map<H256, Item> model;
   for (std::uint8_t n = 1; n <= 20; ++n) {
-    const TraderKey key{address(n)};
+    const TraderKey key{trader_address(n)};
     ASSERT_TRUE(store(tree, key, make_trader(n)).has_value());
     model[keys::encode_key(key)] = items::as_item(make_trader(n));
   }
-  const std::vector<H256> present = {keys::encode_key(TraderKey{address(3)}),
-                                     keys::encode_key(TraderKey{address(17)})};
-  const H256 absent = keys::encode_key(TraderKey{address(99)});
+  const std::vector<H256> present = {keys::encode_key(TraderKey{trader_address(3)}),
+                                     keys::encode_key(TraderKey{trader_address(17)})};
+  const H256 absent = keys::encode_key(TraderKey{trader_address(99)});
   std::vector<H256> asked = present;
   asked.push_back(absent);
   const smt::CompiledMerkleProof proof = merkle_proof(tree, asked).value();
@@ -368,7 +359,7 @@ TEST(StateTree, ProofsReplayToTheRoot) {
 
 TEST(StateTree, DebugFormStartsWithTheFacadeAndStore) {
   StateTree tree;
-  ASSERT_TRUE(store(tree, StatsKey{address(1)}, make_stats(1)).has_value());
+  ASSERT_TRUE(store(tree, StatsKey{trader_address(1)}, make_stats(1)).has_value());
   const std::string text = facade_debug_form(tree);
   EXPECT_EQ(text.rfind("QuenteralSMT { inner: SparseMerkleTree { store: ConcurrentStore { "
                        "branches_map: {",
