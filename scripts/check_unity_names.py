@@ -18,6 +18,8 @@ overload taken by mistake leaves the intended function unused, which
 
 Usage: scripts/check_unity_names.py BUILD_DIR"""
 import collections
+import concurrent.futures
+import os
 import pathlib
 import re
 import subprocess
@@ -32,6 +34,8 @@ ANONYMOUS = "(anonymous namespace)"
 # value_word): each file defines its own for a type of its own, and as
 # overloads on distinct types they are what they are meant to be.
 TYPE_HOOKS = {"value_word"}
+AWK_FILTER = (r"/^0x/ { keep = /DW_TAG_(namespace|class_type|structure_type|union_type|subprogram)/ }"
+              r" keep && (/^0x/ || /DW_AT_(name|decl_file|external)[ \t]/)")
 
 
 def entries(dump):
@@ -78,6 +82,18 @@ def clashes(dumps):
     return {key: sorted(found) for key, found in files.items() if len(found) > 1}
 
 
+def debug_entries(obj):
+    """llvm-dwarfdump's text for `obj`, cut by awk to the scopes and
+    functions and the attributes read here: a few percent of the text."""
+    dump = subprocess.Popen(["llvm-dwarfdump-19", "--debug-info", str(obj)], stdout=subprocess.PIPE)
+    kept = subprocess.run(["awk", AWK_FILTER], stdin=dump.stdout,
+                          check=True, capture_output=True, text=True).stdout
+    dump.stdout.close()
+    if dump.wait() != 0:
+        sys.exit(f"llvm-dwarfdump-19 failed on {obj}")
+    return kept
+
+
 def main(build_dir):
     targets = collections.defaultdict(list)
     for obj in sorted(pathlib.Path(build_dir).glob("CMakeFiles/*/Unity/*.o")):
@@ -85,11 +101,10 @@ def main(build_dir):
     if not targets:
         sys.exit(f"{build_dir}: no unity batches found")
     problems = []
-    for target, objects in sorted(targets.items()):
-        dumps = (subprocess.run(["llvm-dwarfdump-19", "--debug-info", str(obj)], check=True,
-                                capture_output=True, text=True).stdout for obj in objects)
-        for (scope, name), files in sorted(clashes(dumps).items()):
-            problems.append(f"{target}: {scope}::{name} is defined in " + " and ".join(files))
+    with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
+        for target, objects in sorted(targets.items()):
+            for (scope, name), files in sorted(clashes(pool.map(debug_entries, objects)).items()):
+                problems.append(f"{target}: {scope}::{name} is defined in " + " and ".join(files))
     if problems:
         sys.exit("file-local functions share a name within a target:\n  " + "\n  ".join(problems))
     print(f"unity targets {', '.join(sorted(targets))}: no file-local name shared")
