@@ -79,8 +79,9 @@ trap 'rm -rf "$tmp"' EXIT
 venv=$tmp/venv
 "$python" -m venv "$venv"
 tpy=$venv/bin/python
-"$tpy" -m pip install -q --upgrade pip
-# The test extra of the wheel's own metadata brings the test dependencies.
+# The venv's own pip (23.2 and up) installs a wheel with extras; upgrading it
+# would only cost time. The test extra of the wheel's own metadata brings the
+# test dependencies.
 "$tpy" -m pip install -q "$wheel[test]"
 
 # The tests and their helper models only; the probe's C++ source stays behind.
