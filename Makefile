@@ -1,8 +1,8 @@
 # Entry points:
 #   make run    build the module and run the example program
-#   make test   build everything and run every test (C++ core, then the
+#   make test   build everything and run every test (C++ core, beside it the
 #               toolkit's and tools' tests in place, a short leak check of the
-#               bound classes, the typed stubs against the module, the
+#               bound classes, the typed stubs against the module and the
 #               instruction-count guard, then the sdist check and, for each
 #               Python version at once, its wheel with the whole Python suite)
 #   make test-python  the whole Python suite against the module built in place
