@@ -66,14 +66,10 @@ void check_texts(std::string_view text) {
 }
 
 void check_listing(const SpecsKey& key, Instant t) {
-  Quarter current;
-  Instant upcoming;
-  try {
-    current = find_quarter(t);
-    upcoming = upcoming_expiry_date(t);
-  } catch (const zol::InternalError&) {
-    return;  // the expiry needed lies beyond the range of Instant
-  }
+  // Near the end of the instant range the upcoming expiry lies beyond it:
+  // it is kept wide, as narrowing it unchecked would wrap around.
+  const Quarter current = find_quarter(t);
+  const WideInstant upcoming = upcoming_expiry_date(t);
   require(upcoming > t, "the upcoming expiry is later than t");
   require(upcoming == expiry_date_after(current, t),
           "the upcoming expiry is the current quarter's");
