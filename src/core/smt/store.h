@@ -219,6 +219,10 @@ class ConcurrentStore {
   auto write_nodes(F&& f) {
     return branches_.write(std::forward<F>(f));
   }
+  template <class F>
+  [[nodiscard]] TreeResult<void> read_values(F&& f) const {
+    return leaves_.read(std::forward<F>(f));
+  }
   [[nodiscard]] TreeResult<V> read_value(std::uint32_t i) const {
     return leaves_.read([&](const detail::ValueArena<V>& values) { return values[i]; });
   }

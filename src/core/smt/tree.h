@@ -121,14 +121,43 @@ class SparseMerkleTree {
   static SparseMerkleTree from_pairs(std::vector<std::pair<H256, V>> pairs) {
     SparseMerkleTree tree;
     if (pairs.empty()) return tree;
-    const std::vector<detail::BatchWrite> order = ordered_batch(pairs);
-    const TreeResult<std::vector<std::uint32_t>> placed = tree.place_batch_values(pairs, order);
+    internal_check(pairs.size() < detail::kNoSlot, "a batch holds fewer than 2^32 - 1 writes");
+    // Memory peaks while the values move into the store, beside the pairs
+    // they come from. So every value moves first, the pairs' memory goes
+    // back, and only then is the batch put in order, from the keys kept
+    // aside and the values where they now lie. Values the batch does not
+    // keep (replaced by a later pair for their key, or deletions) are
+    // dropped again.
+    std::vector<H256> keys;
+    keys.reserve(pairs.size());
+    for (const auto& pair : pairs) keys.push_back(pair.first);
+    const TreeResult<std::vector<std::uint32_t>> placed = tree.store_.place_values(
+        pairs.size(), [&](std::size_t i) -> V* { return &pairs[i].second; });
     internal_check(placed.has_value(), "a new store has no poisoned lock");
-    // The values have moved out and `order` holds the keys: the pairs'
-    // memory goes back before the table grows beside it.
     std::vector<std::pair<H256, V>>().swap(pairs);
-    const TreeResult<detail::BatchRoot> built = tree.store_.write_nodes(
-        [&](detail::NodeTable& table) { return detail::build_new_table(table, order, *placed); });
+    std::vector<detail::BatchWrite> order;
+    order.reserve(keys.size());
+    const TreeResult<void> read = tree.store_.read_values([&](const detail::ValueArena<V>& values) {
+      for (std::size_t i = 0; i < keys.size(); ++i)
+        order.push_back(detail::BatchWrite{keys[i], value_word(values[(*placed)[i]]),
+                                           std::uint32_t(i)});
+    });
+    internal_check(read.has_value(), "a new store has no poisoned lock");
+    std::vector<H256>().swap(keys);
+    detail::order_batch(order);
+    std::vector<std::uint32_t> value_indices(order.size(), detail::kNoSlot);
+    std::vector<std::uint32_t> dropped = *placed;  // kNoSlot where a value stays
+    for (std::size_t w = 0; w < order.size(); ++w) {
+      if (order[w].word.is_zero()) continue;
+      value_indices[w] = (*placed)[order[w].seq];
+      dropped[order[w].seq] = detail::kNoSlot;
+    }
+    internal_check(tree.store_.drop_values(dropped).has_value(), "a new store has no poisoned lock");
+    std::vector<std::uint32_t>().swap(dropped);
+    const TreeResult<detail::BatchRoot> built =
+        tree.store_.write_nodes([&](detail::NodeTable& table) {
+          return detail::build_new_table(table, order, value_indices);
+        });
     internal_check(built.has_value(), "a new store has no poisoned lock");
     tree.root_ = built->word;
     tree.root_slot_ = built->slot;
