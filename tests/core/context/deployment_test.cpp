@@ -4,11 +4,10 @@
 #include <stdlib.h>
 
 #include <fstream>
-#include <mutex>
-#include <vector>
 
 #include "base/internal_error.h"
 #include "base/log.h"
+#include "support/capturing_sink.h"
 #include "support/failing_allocator.h"
 
 namespace zol::context {
@@ -281,15 +280,7 @@ TEST(LoadDeployment, RunningOutOfMemoryClosesTheFile) {
 }
 
 // Captures every event while installed.
-struct CapturingSink {
-  static inline std::mutex mutex;
-  static inline std::vector<std::string> events;
-  static bool enabled(log::Level) noexcept { return true; }
-  static void emit(log::Level, std::string_view message) noexcept {
-    std::lock_guard<std::mutex> lock(mutex);
-    events.emplace_back(message);
-  }
-};
+using CapturingSink = zol::testing::CapturingSink<log::Level::kTrace, log::Level::kDebug>;
 
 TEST(LoadDeployment, DiagnosticEventRedactsTheFaucetKey) {
   ScratchDir dir;

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 
 #include "base/log.h"
+#include "support/capturing_sink.h"
 
 namespace zol::specs {
 namespace {
@@ -181,15 +181,7 @@ TEST(ParseExpression, NestingIsBounded) {
   }
 }
 
-struct TraceSink {
-  static inline std::mutex mutex;
-  static inline std::vector<std::string> events;
-  static bool enabled(log::Level level) noexcept { return level == log::Level::kTrace; }
-  static void emit(log::Level, std::string_view message) noexcept {
-    std::lock_guard<std::mutex> lock(mutex);
-    events.emplace_back(message);
-  }
-};
+using TraceSink = zol::testing::CapturingSink<log::Level::kTrace>;
 
 TEST(ParseExpression, NumberTraceEvents) {
   static const log::LogSink sink{&TraceSink::enabled, &TraceSink::emit};
