@@ -25,6 +25,8 @@
 
 #include "base/h256.h"
 #include "base/internal_error.h"
+#include "base/log.h"
+#include "base/parallel.h"
 #include "smt/detail/batch_order.h"
 #include "smt/detail/batch_plan.h"
 #include "smt/detail/bulk_build.h"
@@ -40,6 +42,10 @@ namespace zol::smt {
 // A path from the root visits at most one fork per height plus the final
 // Single; a longer walk can only mean a cycle in a corrupted store.
 inline constexpr std::size_t kMaxWalkSteps = 257;
+
+// The fewest values of a bulk build whose words are worked out on two cores:
+// below, a thread costs more than the half it takes over.
+inline constexpr std::size_t kSharedValueWords = 4096;
 
 template <TreeValue V>
 class SparseMerkleTree {
@@ -135,12 +141,23 @@ class SparseMerkleTree {
         pairs.size(), [&](std::size_t i) -> V* { return &pairs[i].second; });
     internal_check(placed.has_value(), "a new store has no poisoned lock");
     std::vector<std::pair<H256, V>>().swap(pairs);
-    std::vector<detail::BatchWrite> order;
-    order.reserve(keys.size());
+    std::vector<detail::BatchWrite> order(keys.size());
     const TreeResult<void> read = tree.store_.read_values([&](const detail::ValueArena<V>& values) {
-      for (std::size_t i = 0; i < keys.size(); ++i)
-        order.push_back(detail::BatchWrite{keys[i], value_word(values[(*placed)[i]]),
-                                           std::uint32_t(i)});
+      const auto word_range = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+          order[i] = {keys[i], value_word(values[(*placed)[i]]), std::uint32_t(i)};
+      };
+      // A value's word may cost several Keccak calls (an encoding longer than
+      // a Keccak block), the most of a bulk build. Working one out may raise
+      // diagnostic events, which belong to the calling thread; when no event
+      // is wanted, half of the words are worked out on another core.
+      if (keys.size() >= kSharedValueWords && !log::enabled(log::Level::kTrace) &&
+          !log::enabled(log::Level::kDebug)) {
+        const std::size_t half = keys.size() / 2;
+        run_beside([&] { word_range(0, half); }, [&] { word_range(half, keys.size()); });
+      } else {
+        word_range(0, keys.size());
+      }
     });
     internal_check(read.has_value(), "a new store has no poisoned lock");
     std::vector<H256>().swap(keys);
@@ -152,7 +169,8 @@ class SparseMerkleTree {
       value_indices[w] = (*placed)[order[w].seq];
       dropped[order[w].seq] = detail::kNoSlot;
     }
-    internal_check(tree.store_.drop_values(dropped).has_value(), "a new store has no poisoned lock");
+    const TreeResult<void> gone = tree.store_.drop_values(dropped);
+    internal_check(gone.has_value(), "a new store has no poisoned lock");
     std::vector<std::uint32_t>().swap(dropped);
     const TreeResult<detail::BatchRoot> built =
         tree.store_.write_nodes([&](detail::NodeTable& table) {
