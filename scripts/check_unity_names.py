@@ -34,8 +34,8 @@ ANONYMOUS = "(anonymous namespace)"
 # value_word): each file defines its own for a type of its own, and as
 # overloads on distinct types they are what they are meant to be.
 TYPE_HOOKS = {"value_word"}
-AWK_FILTER = (r"/^0x/ { keep = /DW_TAG_(namespace|class_type|structure_type|union_type|subprogram)/ }"
-              r" keep && (/^0x/ || /DW_AT_(name|decl_file|external)[ \t]/)")
+AWK_FILTER = (r"/^0x/ { keep = /DW_TAG_(namespace|class_type|structure_type|union_type"
+              r"|subprogram)/ } keep && (/^0x/ || /DW_AT_(name|decl_file|external)[ \t]/)")
 
 
 def entries(dump):

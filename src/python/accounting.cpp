@@ -43,7 +43,9 @@ std::expected<MarkPriceMetadata, DictMismatch> from_dict(JsonArg ob) {
   return *read;
 }
 
-std::string metadata_debug_text(const MarkPriceMetadata& self) { return accounting::debug_form(self); }
+std::string metadata_debug_text(const MarkPriceMetadata& self) {
+  return accounting::debug_form(self);
+}
 
 }  // namespace
 
