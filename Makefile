@@ -51,15 +51,18 @@ run: module
 # here only the tests that need this tree run in place (test-probe).
 # The core tests and the module build side by side, each filling the other's
 # single-threaded stretches (configure, link, install); each one's output is
-# kept together (-O). The wheels come last: they keep both cores busy alone.
+# kept together (-O). Of the three job slots, the third lets test-in-place
+# run two checks at once. The wheels come last: they keep both cores busy.
 test: venv
-	$(MAKE) --no-print-directory -j2 -O test-core test-in-place
+	$(MAKE) --no-print-directory -j3 -O test-core test-in-place
 	$(MAKE) --no-print-directory test-wheel
 
 # The in-place checks are single-threaded: once the module is built they run
-# two at a time. Beside the wheel builds they would only stretch them.
+# two at a time (under make test, in the slots it shares out). Beside the
+# wheel builds they would only stretch them.
 test-in-place: module
-	$(MAKE) --no-print-directory -j2 -O -o module test-probe test-leaks test-stubs bench-check
+	$(MAKE) --no-print-directory $(if $(findstring --jobserver,$(MAKEFLAGS)),,-j2) -O -o module \
+	  test-probe test-leaks test-stubs bench-check
 
 deps:
 	scripts/install_deps.sh
