@@ -199,10 +199,15 @@ def test_a_proof_shared_over_the_cores_delivers_its_keys_events_in_order_after_i
     assert seen["threads"] == {seen["caller"]}
 
 
-def test_a_large_bulk_build_delivers_every_values_events_in_order():
-    # A bulk build of many leaves works out the values' words on two cores
-    # only when no event is wanted; traced, it gives every encoding's events,
-    # in the order of the leaves, as building from each leaf alone does.
+@pytest.mark.parametrize("bulk, one_by_one", [
+    (QuenteralSMT.from_leaves, lambda leaves: [QuenteralSMT.from_leaves([leaf]) for leaf in leaves]),
+    (lambda leaves: QuenteralSMT().store_items(leaves),
+     lambda leaves: [QuenteralSMT().store_item_by_key(*leaf) for leaf in leaves]),
+], ids=["from_leaves", "store_items"])
+def test_a_large_batch_delivers_every_values_events_in_order(bulk, one_by_one):
+    # A large batch works out its values' words on two cores only when no
+    # event is wanted; traced, it gives every encoding's events, in the order
+    # of the leaves, as writing each leaf alone does.
     logger = logging.getLogger("zol_python")
     leaves = [(StrategyKey("0x00" + f"{n:040x}", "0x01020304").encode_key(),
                strategy_with_collateral(n).as_item()) for n in range(1, 5001)]
@@ -210,18 +215,15 @@ def test_a_large_bulk_build_delivers_every_values_events_in_order():
 
     def run_steps(handler):
         logger.setLevel(TRACE)
-        one_by_one = []
-        for leaf in leaves:
-            handler.messages.clear()
-            QuenteralSMT.from_leaves([leaf])
-            one_by_one += handler.messages
+        one_by_one(leaves)
+        alone = list(handler.messages)
         handler.messages.clear()
         handler.threads.clear()
-        QuenteralSMT.from_leaves(leaves)
-        seen.update(one_by_one=one_by_one, together=list(handler.messages),
+        bulk(leaves)
+        seen.update(alone=alone, together=list(handler.messages),
                     threads=set(handler.threads), caller=threading.get_ident())
 
     run_recorded(run_steps)
-    assert len(seen["one_by_one"]) == len(leaves)
-    assert seen["together"] == seen["one_by_one"]
+    assert len(seen["alone"]) == len(leaves)
+    assert seen["together"] == seen["alone"]
     assert seen["threads"] == {seen["caller"]}

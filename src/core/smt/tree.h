@@ -43,8 +43,8 @@ namespace zol::smt {
 // Single; a longer walk can only mean a cycle in a corrupted store.
 inline constexpr std::size_t kMaxWalkSteps = 257;
 
-// The fewest values of a bulk build whose words are worked out on two cores:
-// below, a thread costs more than the half it takes over.
+// The fewest values of a batch or bulk build whose words are worked out on
+// two cores: below, a thread costs more than the half it takes over.
 inline constexpr std::size_t kSharedValueWords = 4096;
 
 template <TreeValue V>
@@ -143,21 +143,8 @@ class SparseMerkleTree {
     std::vector<std::pair<H256, V>>().swap(pairs);
     std::vector<detail::BatchWrite> order(keys.size());
     const TreeResult<void> read = tree.store_.read_values([&](const detail::ValueArena<V>& values) {
-      const auto word_range = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-          order[i] = {keys[i], value_word(values[(*placed)[i]]), std::uint32_t(i)};
-      };
-      // A value's word may cost several Keccak calls (an encoding longer than
-      // a Keccak block), the most of a bulk build. Working one out may raise
-      // diagnostic events, which belong to the calling thread; when no event
-      // is wanted, half of the words are worked out on another core.
-      if (keys.size() >= kSharedValueWords && !log::enabled(log::Level::kTrace) &&
-          !log::enabled(log::Level::kDebug)) {
-        const std::size_t half = keys.size() / 2;
-        run_beside([&] { word_range(0, half); }, [&] { word_range(half, keys.size()); });
-      } else {
-        word_range(0, keys.size());
-      }
+      fill_batch_order(order, [&](std::size_t i) -> const H256& { return keys[i]; },
+                       [&](std::size_t i) -> const V& { return values[(*placed)[i]]; });
     });
     internal_check(read.has_value(), "a new store has no poisoned lock");
     std::vector<H256>().swap(keys);
@@ -446,14 +433,33 @@ class SparseMerkleTree {
   static std::vector<detail::BatchWrite> ordered_batch(
       const std::vector<std::pair<H256, V>>& writes) {
     internal_check(writes.size() < detail::kNoSlot, "a batch holds fewer than 2^32 - 1 writes");
-    std::vector<detail::BatchWrite> order;
-    order.reserve(writes.size());
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-      const auto& [key, value] = writes[i];
-      order.push_back(detail::BatchWrite{key, value_word(value), std::uint32_t(i)});
-    }
+    std::vector<detail::BatchWrite> order(writes.size());
+    fill_batch_order(order, [&](std::size_t i) -> const H256& { return writes[i].first; },
+                     [&](std::size_t i) -> const V& { return writes[i].second; });
     detail::order_batch(order);
     return order;
+  }
+
+  // fill_batch_order sets order[i] to write i: its key, its value's word and
+  // its position. A value's word may cost several Keccak calls (an encoding
+  // longer than a Keccak block), the most of a batch after the forks. Working
+  // one out may raise diagnostic events, which belong to the calling thread;
+  // when no event is wanted, half of a large batch's words are worked out on
+  // another core.
+  template <class KeyAt, class ValueAt>
+  static void fill_batch_order(std::vector<detail::BatchWrite>& order, const KeyAt& key_at,
+                               const ValueAt& value_at) {
+    const auto fill = [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i)
+        order[i] = {key_at(i), value_word(value_at(i)), std::uint32_t(i)};
+    };
+    if (order.size() >= kSharedValueWords && !log::enabled(log::Level::kTrace) &&
+        !log::enabled(log::Level::kDebug)) {
+      const std::size_t half = order.size() / 2;
+      run_beside([&] { fill(0, half); }, [&] { fill(half, order.size()); });
+    } else {
+      fill(0, order.size());
+    }
   }
 
   // place_batch_values moves the value of each write of `order` that is not
