@@ -167,40 +167,47 @@ def test_a_call_that_lets_other_threads_run_delivers_its_events_after_it():
     assert seen == [traced, [], traced]
 
 
+def events_alone_and_together(alone, together):
+    """Runs alone() then together() at TRACE in a fresh thread; returns the
+    messages of each and the threads together()'s messages came on, with the
+    thread that called it."""
+    logger = logging.getLogger("zol_python")
+    seen = {}
+
+    def run_steps(handler):
+        logger.setLevel(TRACE)
+        alone()
+        seen["alone"] = list(handler.messages)
+        handler.messages.clear()
+        handler.threads.clear()
+        together()
+        seen.update(together=list(handler.messages), threads=set(handler.threads),
+                    caller=threading.get_ident())
+
+    run_recorded(run_steps)
+    return seen["alone"], seen["together"], seen["threads"], seen["caller"]
+
+
 def test_a_proof_shared_over_the_cores_delivers_its_keys_events_in_order_after_it():
     # A proof of many keys walks for siblings on a second core while the
     # calling thread reads and encodes the values; the encodings' trace
     # events still come after the call, on the calling thread, in key
     # order, as proofs of one key each give them.
-    logger = logging.getLogger("zol_python")
     tree = QuenteralSMT()
     keys = [StrategyKey("0x00" + f"{n:040x}", "0x01020304") for n in range(1, 201)]
     for n, key in enumerate(keys, 1):
         tree.store_strategy(key, strategy_with_collateral(n))
     words = [key.encode_key() for key in keys]
-    seen = {}
-
-    def run_steps(handler):
-        logger.setLevel(TRACE)
-        one_by_one = []
-        for word in words:
-            handler.messages.clear()
-            tree.merkle_proof([word])
-            one_by_one += handler.messages
-        handler.messages.clear()
-        handler.threads.clear()
-        tree.merkle_proof(words)
-        seen.update(one_by_one=one_by_one, together=list(handler.messages),
-                    threads=set(handler.threads), caller=threading.get_ident())
-
-    run_recorded(run_steps)
-    assert len(seen["one_by_one"]) == len(words)
-    assert seen["together"] == seen["one_by_one"]
-    assert seen["threads"] == {seen["caller"]}
+    alone, together, threads, caller = events_alone_and_together(
+        lambda: [tree.merkle_proof([word]) for word in words], lambda: tree.merkle_proof(words))
+    assert len(alone) == len(words)
+    assert together == alone
+    assert threads == {caller}
 
 
 @pytest.mark.parametrize("bulk, one_by_one", [
-    (QuenteralSMT.from_leaves, lambda leaves: [QuenteralSMT.from_leaves([leaf]) for leaf in leaves]),
+    (QuenteralSMT.from_leaves,
+     lambda leaves: [QuenteralSMT.from_leaves([leaf]) for leaf in leaves]),
     (lambda leaves: QuenteralSMT().store_items(leaves),
      lambda leaves: [QuenteralSMT().store_item_by_key(*leaf) for leaf in leaves]),
 ], ids=["from_leaves", "store_items"])
@@ -208,22 +215,10 @@ def test_a_large_batch_delivers_every_values_events_in_order(bulk, one_by_one):
     # A large batch works out its values' words on two cores only when no
     # event is wanted; traced, it gives every encoding's events, in the order
     # of the leaves, as writing each leaf alone does.
-    logger = logging.getLogger("zol_python")
     leaves = [(StrategyKey("0x00" + f"{n:040x}", "0x01020304").encode_key(),
                strategy_with_collateral(n).as_item()) for n in range(1, 5001)]
-    seen = {}
-
-    def run_steps(handler):
-        logger.setLevel(TRACE)
-        one_by_one(leaves)
-        alone = list(handler.messages)
-        handler.messages.clear()
-        handler.threads.clear()
-        bulk(leaves)
-        seen.update(alone=alone, together=list(handler.messages),
-                    threads=set(handler.threads), caller=threading.get_ident())
-
-    run_recorded(run_steps)
-    assert len(seen["alone"]) == len(leaves)
-    assert seen["together"] == seen["alone"]
-    assert seen["threads"] == {seen["caller"]}
+    alone, together, threads, caller = events_alone_and_together(
+        lambda: one_by_one(leaves), lambda: bulk(leaves))
+    assert len(alone) == len(leaves)
+    assert together == alone
+    assert threads == {caller}
