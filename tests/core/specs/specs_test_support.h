@@ -1,4 +1,5 @@
-// Helpers shared by the specification-language tests.
+// Helpers shared by the tests of product specs: atoms of expressions and a
+// sink for the debug events that listing tradable products raises.
 #pragma once
 
 #include <string>
