@@ -137,7 +137,7 @@ class SparseMerkleTree {
     std::vector<H256> keys;
     keys.reserve(pairs.size());
     for (const auto& pair : pairs) keys.push_back(pair.first);
-    const TreeResult<std::vector<std::uint32_t>> placed = tree.store_.place_values(
+    TreeResult<std::vector<std::uint32_t>> placed = tree.store_.place_values(
         pairs.size(), [&](std::size_t i) -> V* { return &pairs[i].second; });
     internal_check(placed.has_value(), "a new store has no poisoned lock");
     std::vector<std::pair<H256, V>>().swap(pairs);
@@ -149,16 +149,17 @@ class SparseMerkleTree {
     internal_check(read.has_value(), "a new store has no poisoned lock");
     std::vector<H256>().swap(keys);
     detail::order_batch(order);
+    // Each kept value's index moves from `placed` (by write) to
+    // `value_indices` (by position in the order); what `placed` still lists
+    // are the values to drop.
     std::vector<std::uint32_t> value_indices(order.size(), detail::kNoSlot);
-    std::vector<std::uint32_t> dropped = *placed;  // kNoSlot where a value stays
     for (std::size_t w = 0; w < order.size(); ++w) {
       if (order[w].word.is_zero()) continue;
-      value_indices[w] = (*placed)[order[w].seq];
-      dropped[order[w].seq] = detail::kNoSlot;
+      value_indices[w] = std::exchange((*placed)[order[w].seq], detail::kNoSlot);
     }
-    const TreeResult<void> gone = tree.store_.drop_values(dropped);
+    const TreeResult<void> gone = tree.store_.drop_values(*placed);
     internal_check(gone.has_value(), "a new store has no poisoned lock");
-    std::vector<std::uint32_t>().swap(dropped);
+    std::vector<std::uint32_t>().swap(*placed);
     const TreeResult<detail::BatchRoot> built =
         tree.store_.write_nodes([&](detail::NodeTable& table) {
           return detail::build_new_table(table, order, value_indices);
