@@ -249,6 +249,17 @@ class ConcurrentStore {
       return indices;
     });
   }
+  // fill_values moves the values `value_at(i)` (a `V&`) for i in [0, count)
+  // into the value arena of a store that holds none yet, after making room
+  // for all of them: value i gets index i.
+  template <class ValueAt>
+  [[nodiscard]] TreeResult<void> fill_values(std::size_t count, ValueAt&& value_at) {
+    return leaves_.write([&](detail::ValueArena<V>& values) {
+      values.reserve(count);
+      for (std::size_t i = 0; i < count; ++i)
+        internal_check(values.emplace(std::move(value_at(i))) == i, "the value arena was empty");
+    });
+  }
   // drop_values frees every index of `indices` but kNoSlot.
   [[nodiscard]] TreeResult<void> drop_values(std::span<const std::uint32_t> indices) {
     return leaves_.write([&](detail::ValueArena<V>& values) {

@@ -118,13 +118,22 @@ class SparseMerkleTree {
         drop_placed);
   }
 
+  // The bulk paths take writes as a vector of `Write`s, each with its key in
+  // `first` and its value reached through a `ValueOf` (moved from): by
+  // default (key, value) pairs, but a caller whose input holds the values
+  // in another form passes it as it is instead of copying it.
+  struct PairValue {
+    V& operator()(std::pair<H256, V>& pair) const { return pair.second; }
+  };
+
   // from_pairs returns a new tree holding `pairs`: the tree that writing
   // them one by one, in order, into a new tree makes (a later pair for a key
   // replaces an earlier one, the empty value deletes), with the same store
   // entries. Each leaf and fork is hashed once, and the node table is filled
   // directly. Throws std::bad_alloc when memory runs out, having freed what
   // it built.
-  static SparseMerkleTree from_pairs(std::vector<std::pair<H256, V>> pairs) {
+  template <class Write = std::pair<H256, V>, class ValueOf = PairValue>
+  static SparseMerkleTree from_pairs(std::vector<Write> pairs, const ValueOf& value_of = {}) {
     SparseMerkleTree tree;
     if (pairs.empty()) return tree;
     internal_check(pairs.size() < detail::kNoSlot, "a batch holds fewer than 2^32 - 1 writes");
@@ -134,32 +143,36 @@ class SparseMerkleTree {
     // aside and the values where they now lie. Values the batch does not
     // keep (replaced by a later pair for their key, or deletions) are
     // dropped again.
+    const std::size_t count = pairs.size();
     std::vector<H256> keys;
-    keys.reserve(pairs.size());
+    keys.reserve(count);
     for (const auto& pair : pairs) keys.push_back(pair.first);
-    TreeResult<std::vector<std::uint32_t>> placed = tree.store_.place_values(
-        pairs.size(), [&](std::size_t i) -> V* { return &pairs[i].second; });
+    const TreeResult<void> placed = tree.store_.fill_values(
+        count, [&](std::size_t i) -> V& { return value_of(pairs[i]); });
     internal_check(placed.has_value(), "a new store has no poisoned lock");
-    std::vector<std::pair<H256, V>>().swap(pairs);
-    std::vector<detail::BatchWrite> order(keys.size());
+    std::vector<Write>().swap(pairs);
+    std::vector<detail::BatchWrite> order(count);
     const TreeResult<void> read = tree.store_.read_values([&](const detail::ValueArena<V>& values) {
       fill_batch_order(order, [&](std::size_t i) -> const H256& { return keys[i]; },
-                       [&](std::size_t i) -> const V& { return values[(*placed)[i]]; });
+                       [&](std::size_t i) -> const V& { return values[std::uint32_t(i)]; });
     });
     internal_check(read.has_value(), "a new store has no poisoned lock");
     std::vector<H256>().swap(keys);
     detail::order_batch(order);
-    // Each kept value's index moves from `placed` (by write) to
-    // `value_indices` (by position in the order); what `placed` still lists
-    // are the values to drop.
+    // Write i's value has index i. The order keeps one write per key, by
+    // position; every value it does not keep is dropped.
     std::vector<std::uint32_t> value_indices(order.size(), detail::kNoSlot);
+    std::vector<bool> kept(count);
     for (std::size_t w = 0; w < order.size(); ++w) {
       if (order[w].word.is_zero()) continue;
-      value_indices[w] = std::exchange((*placed)[order[w].seq], detail::kNoSlot);
+      value_indices[w] = order[w].seq;
+      kept[order[w].seq] = true;
     }
-    const TreeResult<void> gone = tree.store_.drop_values(*placed);
+    std::vector<std::uint32_t> dropped;
+    for (std::uint32_t i = 0; i < count; ++i)
+      if (!kept[i]) dropped.push_back(i);
+    const TreeResult<void> gone = tree.store_.drop_values(dropped);
     internal_check(gone.has_value(), "a new store has no poisoned lock");
-    std::vector<std::uint32_t>().swap(*placed);
     const TreeResult<detail::BatchRoot> built =
         tree.store_.write_nodes([&](detail::NodeTable& table) {
           return detail::build_new_table(table, order, value_indices);
@@ -177,13 +190,14 @@ class SparseMerkleTree {
   // error the tree is unchanged. All or nothing: everything is worked out
   // and room made before the first change, so std::bad_alloc (thrown) also
   // leaves the tree unchanged and usable. The values are moved out of
-  // `writes`.
-  [[nodiscard]] TreeResult<H256> apply_batch(std::vector<std::pair<H256, V>> writes) {
+  // `writes` (see PairValue for the form of a write).
+  template <class Write = std::pair<H256, V>, class ValueOf = PairValue>
+  [[nodiscard]] TreeResult<H256> apply_batch(std::vector<Write> writes, const ValueOf& value_of = {}) {
     if (writes.empty()) return root_;
-    const std::vector<detail::BatchWrite> order = ordered_batch(writes);
+    const std::vector<detail::BatchWrite> order = ordered_batch(writes, value_of);
     // The values go into the leaves map first, under its own lock, as in
     // update; they are dropped again if the batch fails.
-    TreeResult<std::vector<std::uint32_t>> placed = place_batch_values(writes, order);
+    TreeResult<std::vector<std::uint32_t>> placed = place_batch_values(writes, order, value_of);
     if (!placed) return std::unexpected(std::move(placed.error()));
     const auto drop_placed = [&] { (void)store_.drop_values(*placed); };
     detail::BatchPlan plan;
@@ -431,12 +445,13 @@ class SparseMerkleTree {
 
   // ordered_batch returns the keys of `writes` in tree order, each once,
   // with the leaf word and position of its last write (detail::order_batch).
-  static std::vector<detail::BatchWrite> ordered_batch(
-      const std::vector<std::pair<H256, V>>& writes) {
+  template <class Write, class ValueOf>
+  static std::vector<detail::BatchWrite> ordered_batch(std::vector<Write>& writes,
+                                                       const ValueOf& value_of) {
     internal_check(writes.size() < detail::kNoSlot, "a batch holds fewer than 2^32 - 1 writes");
     std::vector<detail::BatchWrite> order(writes.size());
     fill_batch_order(order, [&](std::size_t i) -> const H256& { return writes[i].first; },
-                     [&](std::size_t i) -> const V& { return writes[i].second; });
+                     [&](std::size_t i) -> const V& { return value_of(writes[i]); });
     detail::order_batch(order);
     return order;
   }
@@ -468,15 +483,17 @@ class SparseMerkleTree {
   // `order` (kNoSlot for a deletion). The values are taken in batch order,
   // so that the batch is read front to back once. Errors: the leaves map's
   // Store error. Throws std::bad_alloc before any value moves.
+  template <class Write, class ValueOf>
   TreeResult<std::vector<std::uint32_t>> place_batch_values(
-      std::vector<std::pair<H256, V>>& writes, std::span<const detail::BatchWrite> order) {
+      std::vector<Write>& writes, std::span<const detail::BatchWrite> order,
+      const ValueOf& value_of) {
     std::vector<std::uint32_t> indices(order.size(), detail::kNoSlot);
     std::vector<std::uint32_t> position(writes.size(), detail::kNoSlot);  // in `order`, by write
     for (std::size_t w = 0; w < order.size(); ++w)
       if (!order[w].word.is_zero()) position[order[w].seq] = std::uint32_t(w);
     TreeResult<std::vector<std::uint32_t>> by_write =
         store_.place_values(writes.size(), [&](std::size_t i) -> V* {
-          return position[i] == detail::kNoSlot ? nullptr : &writes[i].second;
+          return position[i] == detail::kNoSlot ? nullptr : &value_of(writes[i]);
         });
     if (!by_write) return std::unexpected(std::move(by_write.error()));
     for (std::size_t w = 0; w < order.size(); ++w) indices[w] = (*by_write)[order[w].seq];

@@ -38,27 +38,30 @@ StateResult<H256> store_item_by_key(StateTree& tree, const H256& key,
 
 namespace {
 
-// checked_writes checks every pair as store_item_by_key does and returns
-// the tree's writes (nullopt becomes the Empty item, which deletes).
-Result<std::vector<std::pair<H256, items::Item>>> checked_writes(std::vector<KeyedItem> items) {
+// check_writes checks every pair as store_item_by_key does and then gives
+// each nullopt the Empty item, which deletes, so that every pair holds the
+// item to write. It works in place: the input may hold millions of items.
+Result<void> check_writes(std::vector<KeyedItem>& items) {
   for (const auto& [key, item] : items) {
     if (!item) continue;
     if (Result<void> fits = check_item_fits_key(key, *item); !fits)
       return std::unexpected(std::move(fits.error()));
   }
-  std::vector<std::pair<H256, items::Item>> writes;
-  writes.reserve(items.size());
-  for (auto& [key, item] : items) writes.emplace_back(key, item ? std::move(*item) : items::Item{});
-  return writes;
+  for (auto& [key, item] : items)
+    if (!item) item.emplace();
+  return {};
 }
+
+// The item a checked write holds.
+constexpr auto kWrittenItem = [](KeyedItem& write) -> items::Item& { return *write.second; };
 
 }  // namespace
 
 Result<StateTree> from_leaves(std::vector<KeyedItem> leaves,
                               const std::optional<H256>& expected_root) {
-  Result<std::vector<std::pair<H256, items::Item>>> writes = checked_writes(std::move(leaves));
-  if (!writes) return std::unexpected(std::move(writes.error()));
-  StateTree tree = StateTree::from_pairs(std::move(*writes));
+  if (Result<void> checked = check_writes(leaves); !checked)
+    return std::unexpected(std::move(checked.error()));
+  StateTree tree = StateTree::from_pairs(std::move(leaves), kWrittenItem);
   if (expected_root && tree.root() != *expected_root) {
     std::string message = "root mismatch: expected ";
     message += to_hex(*expected_root);
@@ -70,9 +73,9 @@ Result<StateTree> from_leaves(std::vector<KeyedItem> leaves,
 }
 
 StateResult<H256> store_items(StateTree& tree, std::vector<KeyedItem> items) {
-  Result<std::vector<std::pair<H256, items::Item>>> writes = checked_writes(std::move(items));
-  if (!writes) return std::unexpected(std::move(writes.error()));
-  smt::TreeResult<H256> root = tree.apply_batch(std::move(*writes));
+  if (Result<void> checked = check_writes(items); !checked)
+    return std::unexpected(std::move(checked.error()));
+  smt::TreeResult<H256> root = tree.apply_batch(std::move(items), kWrittenItem);
   if (!root) return std::unexpected(TreeFailure{TreeStep::kUpdate, std::move(root.error())});
   return *root;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 
@@ -108,6 +109,28 @@ TEST(ChunkedArena, CopyOfPlainElementsThatRunsOutOfMemoryFreesItsChunks) {
       },
       [&] { EXPECT_EQ(leaked, 0u); });
   EXPECT_EQ(failures, 5u);
+}
+
+// A reservation large enough to be faulted in on every core touches only
+// memory that holds no element: the elements of the partly used chunk
+// before it stay as they were, and the reserved room takes new ones.
+TEST(ChunkedArena, LargeReservationKeepsElementsAndTakesNewOnes) {
+  using Wide = std::array<std::uint64_t, 16>;
+  ChunkedArena<Wide, 10> arena;
+  constexpr std::size_t kBefore = 1500;  // the third chunk partly used
+  const auto element = [](std::size_t i) {
+    Wide w;
+    w.fill(0x0101010101010101u * (i % 255 + 1));
+    return w;
+  };
+  arena.reserve(kBefore);
+  for (std::size_t i = 0; i < kBefore; ++i) arena.emplace_back(element(i));
+  const std::size_t extra = kFaultInBytes / sizeof(Wide) + 1000;
+  arena.reserve(extra);
+  ASSERT_GE(arena.capacity(), kBefore + extra);
+  for (std::size_t i = 0; i < kBefore; ++i) ASSERT_EQ(arena[std::uint32_t(i)], element(i)) << i;
+  for (std::size_t i = kBefore; i < kBefore + extra; ++i) arena.emplace_back(element(i));
+  for (std::size_t i = 0; i < kBefore + extra; i += 997) ASSERT_EQ(arena[std::uint32_t(i)], element(i)) << i;
 }
 
 }  // namespace

@@ -126,13 +126,14 @@ TEST(TreeBatch, MatchesOneByOneWritesOnRandomTrees) {
   }
 }
 
-// A build large enough that its two halves are built on two cores (each
-// half over 16384 writes), with deletions and repeated keys, ends where the
-// same writes one by one end, entries and Pair keys included.
+// A build large enough that its writes are sorted and its two halves built
+// on two cores (over 32768 writes and over 16384 a side), with deletions and
+// keys repeated across the halves, ends where the same writes one by one
+// end, entries and Pair keys included.
 TEST(TreeBatch, BuildSharedOverTheCoresMatchesOneByOneWrites) {
   std::mt19937_64 rng(43);
   const std::vector<H256> pool = mixed_keys(rng, 50'000);
-  const Writes writes = random_batch(rng, pool, {"large build", 0, 60'000, 10, 1000});
+  const Writes writes = random_batch(rng, pool, {"large build", 0, 70'000, 10, 1000});
   Tree single;
   write_one_by_one(single, writes);
   expect_same_trees(Tree::from_pairs(writes), single, writes);

@@ -8,12 +8,37 @@
 
 namespace zol::smt::detail {
 
+namespace {
+
+bool batch_order_less(const BatchWrite& a, const BatchWrite& b) {
+  if (tree_order_less(a.key, b.key)) return true;
+  if (tree_order_less(b.key, a.key)) return false;
+  return a.seq < b.seq;
+}
+
+// sort_writes sorts a large batch's halves on two cores and merges them,
+// the left half copied out first so that the merge can write in place: its
+// output never overtakes the right half's next element.
+void sort_writes(std::vector<BatchWrite>& writes) {
+  constexpr std::size_t kSharedHalf = std::size_t{1} << 15;
+  if (writes.size() < 2 * kSharedHalf) {
+    std::sort(writes.begin(), writes.end(), batch_order_less);
+    return;
+  }
+  const auto middle = writes.begin() + std::ptrdiff_t(writes.size() / 2);
+  run_beside([&] { std::sort(middle, writes.end(), batch_order_less); },
+             [&] { std::sort(writes.begin(), middle, batch_order_less); });
+  const std::vector<BatchWrite> left(writes.begin(), middle);
+  auto out = writes.begin();
+  auto right = middle;
+  for (auto next = left.begin(); next != left.end();)
+    *out++ = right != writes.end() && batch_order_less(*right, *next) ? *right++ : *next++;
+}
+
+}  // namespace
+
 void order_batch(std::vector<BatchWrite>& writes) {
-  std::sort(writes.begin(), writes.end(), [](const BatchWrite& a, const BatchWrite& b) {
-    if (tree_order_less(a.key, b.key)) return true;
-    if (tree_order_less(b.key, a.key)) return false;
-    return a.seq < b.seq;
-  });
+  sort_writes(writes);
   // Each run of one key ends with its last write.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < writes.size(); ++i) {

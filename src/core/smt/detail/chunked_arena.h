@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/internal_error.h"
+#include "base/parallel.h"
 #include "smt/detail/huge_page_allocator.h"
 
 namespace zol::smt::detail {
@@ -94,14 +95,26 @@ class ChunkedArena {
   const T& operator[](std::uint32_t i) const { return chunks_[chunk_of(i)][offset_of(i)]; }
 
   // reserve allocates chunks until `extra` more elements fit without
-  // allocating. Throws std::bad_alloc; on failure the arena is unchanged
-  // except for chunks added (which hold no elements).
+  // allocating; when the new chunks hold kFaultInBytes or more, their pages
+  // are faulted in on every core. Throws std::bad_alloc; on failure the
+  // arena is unchanged except for chunks added (which hold no elements).
   void reserve(std::size_t extra) {
     internal_check(extra <= kMaxElements - size_, "a store holds fewer than 2^32 - 1 entries");
+    const std::size_t first_new = chunks_.size();
     while (capacity() < size_ + extra) {
       chunks_.reserve(chunks_.size() + 1);
       chunks_.push_back(allocate_chunk(chunks_.size()));
     }
+    const std::size_t added = chunks_.size() - first_new;
+    if (added == 0 || extra * sizeof(T) < kFaultInBytes) return;
+    // The new chunks' elements up to the reservation's end, split by chunk.
+    const std::size_t end = size_ + extra;
+    for_each_chunk(added, 1, [&](std::size_t begin_chunk, std::size_t end_chunk) {
+      for (std::size_t c = first_new + begin_chunk; c < first_new + end_chunk; ++c) {
+        const std::size_t used = std::min(end - chunk_start(c), chunk_size(c));
+        touch_pages(chunks_[c], used * sizeof(T));
+      }
+    });
   }
 
   // emplace_back constructs a new element from `args` at index size() and

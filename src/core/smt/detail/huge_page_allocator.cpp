@@ -27,4 +27,10 @@ void free_store_block(void* block, std::size_t bytes, std::size_t alignment) noe
   std::free(block);
 }
 
+void touch_pages(void* block, std::size_t bytes) noexcept {
+  constexpr std::size_t kPageBytes = 4096;
+  auto* bytes_of = static_cast<volatile unsigned char*>(block);
+  for (std::size_t offset = 0; offset < bytes; offset += kPageBytes) bytes_of[offset] = 0;
+}
+
 }  // namespace zol::smt::detail

@@ -14,6 +14,8 @@ namespace zol::smt::detail {
 
 // Blocks of at least this many bytes are huge-page aligned and advised.
 inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+// Reservations of at least this many bytes are faulted in on every core.
+inline constexpr std::size_t kFaultInBytes = std::size_t{64} << 20;
 
 // allocate_store_block returns `bytes` of memory aligned to `alignment`
 // (at most 4096) or throws std::bad_alloc.
@@ -21,5 +23,9 @@ void* allocate_store_block(std::size_t bytes, std::size_t alignment);
 // free_store_block releases a block from allocate_store_block with the
 // same `bytes` and `alignment`.
 void free_store_block(void* block, std::size_t bytes, std::size_t alignment) noexcept;
+// touch_pages writes a zero byte into each page of the `bytes` at `block`,
+// which must hold no object yet, so that the kernel backs them now. Safe on
+// several threads at once for disjoint memory.
+void touch_pages(void* block, std::size_t bytes) noexcept;
 
 }  // namespace zol::smt::detail

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/internal_error.h"
+#include "base/parallel.h"
 #include "smt/detail/h256_hash.h"
 #include "smt/detail/huge_page_allocator.h"
 
@@ -109,7 +110,11 @@ void NodeTable::grow_index(std::size_t min_entries) {
   if (index_ != nullptr && bits == index_bits_) return;
   internal_check(bits <= kMaxIndexBits, "the node index holds fewer than 2^31 words");
   auto* fresh = static_cast<IndexEntry*>(allocate_store_block(index_bytes(bits), alignof(IndexEntry)));
-  std::memset(static_cast<void*>(fresh), 0xff, index_bytes(bits));
+  // A large index is cleared on every core, as the arenas fault in theirs.
+  auto* bytes = reinterpret_cast<unsigned char*>(fresh);
+  for_each_chunk(index_bytes(bits), kFaultInBytes / 2, [&](std::size_t begin, std::size_t end) {
+    std::memset(bytes + begin, 0xff, end - begin);
+  });
   IndexEntry* old = std::exchange(index_, fresh);
   const unsigned old_bits = std::exchange(index_bits_, bits);
   index_used_ = 0;
