@@ -41,6 +41,30 @@ void BM_Keccak_InHouseConcat64(benchmark::State& state) {
 }
 BENCHMARK(BM_Keccak_InHouseConcat64)->Name("Keccak/concat/2x32");
 
+// Eight independent 64-byte messages per call: the time per message is the
+// figure to hold against Keccak/concat/2x32.
+void BM_Keccak_ConcatBatch(benchmark::State& state) {
+  std::array<zol::Digest256, zol::kKeccakBatch> left, right, out;
+  const zol::Digest256* lefts[zol::kKeccakBatch];
+  const zol::Digest256* rights[zol::kKeccakBatch];
+  zol::Digest256* outs[zol::kKeccakBatch];
+  for (std::size_t i = 0; i < zol::kKeccakBatch; ++i) {
+    left[i] = input<32>();
+    right[i] = input<32>();
+    left[i][0] = std::uint8_t(i);
+    lefts[i] = &left[i];
+    rights[i] = &right[i];
+    outs[i] = &out[i];
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(left);
+    zol::keccak256_concat_batch(zol::kKeccakBatch, lefts, rights, outs);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(std::int64_t(state.iterations() * zol::kKeccakBatch));
+}
+BENCHMARK(BM_Keccak_ConcatBatch)->Name("Keccak/concat_batch/8x64");
+
 template <std::size_t N>
 void BM_Keccak_CryptoPP(benchmark::State& state) {
   auto data = input<N>();

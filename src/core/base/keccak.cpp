@@ -3,21 +3,13 @@
 #include <bit>
 #include <cstring>
 
+#include "base/detail/keccak_constants.h"
+
 namespace zol {
 namespace {
 
-constexpr std::size_t kRate = 136;  // bytes absorbed per permutation (1088 bits)
-
-constexpr std::uint64_t kRoundConstants[24] = {
-    0x0000000000000001ULL, 0x0000000000008082ULL, 0x800000000000808aULL,
-    0x8000000080008000ULL, 0x000000000000808bULL, 0x0000000080000001ULL,
-    0x8000000080008081ULL, 0x8000000000008009ULL, 0x000000000000008aULL,
-    0x0000000000000088ULL, 0x0000000080008009ULL, 0x000000008000000aULL,
-    0x000000008000808bULL, 0x800000000000008bULL, 0x8000000000008089ULL,
-    0x8000000000008003ULL, 0x8000000000008002ULL, 0x8000000000000080ULL,
-    0x000000000000800aULL, 0x800000008000000aULL, 0x8000000080008081ULL,
-    0x8000000000008080ULL, 0x0000000080000001ULL, 0x8000000080008008ULL,
-};
+using detail::kKeccakRoundConstants;
+constexpr std::size_t kRate = detail::kKeccakRate;
 
 static_assert(std::endian::native == std::endian::little,
               "lanes are loaded with memcpy; a big-endian host needs byte swaps");
@@ -89,7 +81,7 @@ void keccak_f1600(std::uint64_t (&a)[25]) {
     a[22] = b22 ^ (~b23 & b24);
     a[23] = b23 ^ (~b24 & b20);
     a[24] = b24 ^ (~b20 & b21);
-    a[0] ^= kRoundConstants[round];
+    a[0] ^= kKeccakRoundConstants[round];
   }
 }
 

@@ -23,4 +23,21 @@ Digest256 keccak256(std::span<const std::uint8_t> data);
 Digest256 keccak256_concat(const std::array<std::uint8_t, 32>& left,
                            const std::array<std::uint8_t, 32>& right);
 
+// The batch forms hash up to kKeccakBatch independent messages in one call,
+// each as its one-message form would. Where the processor has AVX-512 the
+// eight permutations run side by side, several times the throughput of one
+// at a time; elsewhere the messages are hashed in turn. A digest may be
+// written over its own message (not over another of the batch).
+inline constexpr std::size_t kKeccakBatch = 8;
+
+// keccak256_concat_batch sets *out[i] = keccak256_concat(*left[i],
+// *right[i]) for each i < count (at most kKeccakBatch).
+void keccak256_concat_batch(std::size_t count, const Digest256* const* left,
+                            const Digest256* const* right, Digest256* const* out);
+
+// keccak256_batch sets *out[i] = keccak256 of the `length` bytes at data[i]
+// for each i < count (at most kKeccakBatch): messages of one length.
+void keccak256_batch(std::size_t count, const std::uint8_t* const* data, std::size_t length,
+                     Digest256* const* out);
+
 }  // namespace zol

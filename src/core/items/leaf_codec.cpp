@@ -71,6 +71,46 @@ H256 leaf_value(const Item& item) {
   return leaf_of_tokens(tree);
 }
 
+void value_words(std::span<const Item* const> items, std::span<H256> words) {
+  internal_check(items.size() <= kKeccakBatch && words.size() == items.size(),
+                 "one word per item, at most a Keccak batch");
+  // Each item that is not Empty and whose encoding fits is encoded into a
+  // row of its own; the rest take the one-item path.
+  constexpr std::size_t kRowBytes = 512;
+  std::array<std::array<std::uint8_t, kRowBytes>, kKeccakBatch> rows;
+  std::array<std::size_t, kKeccakBatch> lengths{};
+  std::array<bool, kKeccakBatch> encoded{};
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (std::holds_alternative<Empty>(items[i]->inner)) {
+      words[i] = H256::zero();
+      continue;
+    }
+    TokenTree tree;
+    item_into_token(tree, *items[i]);
+    lengths[i] = abi::encoded_size(tree.root());
+    if (lengths[i] > kRowBytes) {
+      words[i] = leaf_of_tokens(tree);
+      continue;
+    }
+    abi::encode_into(tree.root(), std::span(rows[i]).first(lengths[i]));
+    encoded[i] = true;
+  }
+  // Encodings of one length are hashed together.
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!encoded[i]) continue;
+    const std::uint8_t* data[kKeccakBatch];
+    Digest256* out[kKeccakBatch];
+    std::size_t count = 0;
+    for (std::size_t j = i; j < items.size(); ++j) {
+      if (!encoded[j] || lengths[j] != lengths[i]) continue;
+      encoded[j] = false;
+      data[count] = rows[j].data();
+      out[count++] = &words[j].bytes;
+    }
+    keccak256_batch(count, data, lengths[i], out);
+  }
+}
+
 // --- decoding --------------------------------------------------------------
 
 namespace {

@@ -86,6 +86,12 @@ H256 leaf_value(const Item& item);
 // value_word is the tree's value hook (smt/value.h): the leaf value.
 inline H256 value_word(const Item& item) { return leaf_value(item); }
 
+// value_words is the tree's hook for many values (smt/value.h): words[i] =
+// leaf_value(*items[i]) for each i, at most kKeccakBatch items. Encodings
+// of one length are hashed together (keccak256_batch), which a run of one
+// record's leaves usually is.
+void value_words(std::span<const Item* const> items, std::span<H256> words);
+
 // item_from_token converts a decoded item token. Errors (`Other`, only ever
 // used to reject a schema): "Not a tuple"; "Empty token stream";
 // "Expected `u64`, got …" (kind word not an integer); "Discriminant out of

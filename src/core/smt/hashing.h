@@ -7,7 +7,10 @@
 // Neither height nor position enters a hash.
 #pragma once
 
+#include <cstddef>
+
 #include "base/h256.h"
+#include "base/keccak.h"
 
 namespace zol::smt {
 
@@ -18,5 +21,31 @@ H256 hash_leaf(const H256& key, const H256& value_word);
 // merge returns `right` when `left` is zero, `left` when `right` is zero,
 // otherwise Keccak-256 of `left` followed by `right`.
 H256 merge(const H256& left, const H256& right);
+
+// PairHashes collects Keccak-256 calls over two words (a leaf's key and
+// value word, a fork's children, both non-zero) and makes them eight at a
+// time (keccak256_concat_batch), several times faster than one by one. A
+// call's words must stay in place until the batch is flushed, and its
+// output may only be one of its own two words. Flush before reading any
+// output.
+class PairHashes {
+ public:
+  void add(const H256& left, const H256& right, H256& out) {
+    left_[count_] = &left.bytes;
+    right_[count_] = &right.bytes;
+    out_[count_] = &out.bytes;
+    if (++count_ == kKeccakBatch) flush();
+  }
+  void flush() {
+    keccak256_concat_batch(count_, left_, right_, out_);
+    count_ = 0;
+  }
+
+ private:
+  std::size_t count_ = 0;
+  const Digest256* left_[kKeccakBatch];
+  const Digest256* right_[kKeccakBatch];
+  Digest256* out_[kKeccakBatch];
+};
 
 }  // namespace zol::smt

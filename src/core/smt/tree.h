@@ -466,8 +466,15 @@ class SparseMerkleTree {
   static void fill_batch_order(std::vector<detail::BatchWrite>& order, const KeyAt& key_at,
                                const ValueAt& value_at) {
     const auto fill = [&](std::size_t begin, std::size_t end) {
-      for (std::size_t i = begin; i < end; ++i)
-        order[i] = {key_at(i), value_word(value_at(i)), std::uint32_t(i)};
+      const V* values[kKeccakBatch];
+      H256 words[kKeccakBatch];
+      for (std::size_t i = begin; i < end; i += kKeccakBatch) {
+        const std::size_t count = std::min(kKeccakBatch, end - i);
+        for (std::size_t k = 0; k < count; ++k) values[k] = &value_at(i + k);
+        words_of<V>(std::span(values, count), std::span(words, count));
+        for (std::size_t k = 0; k < count; ++k)
+          order[i + k] = {key_at(i + k), words[k], std::uint32_t(i + k)};
+      }
     };
     if (order.size() >= kSharedValueWords && !log::enabled(log::Level::kTrace) &&
         !log::enabled(log::Level::kDebug)) {

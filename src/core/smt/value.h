@@ -6,11 +6,18 @@
 // `value_word(v)`, found by argument-dependent lookup. The word must be zero
 // exactly for the empty value: a zero word is how the tree recognises a
 // deletion, and a non-empty value with a zero word would silently vanish.
+//
+// A value type may also offer `value_words(values, words)`, setting
+// words[i] = value_word(*values[i]) for up to kKeccakBatch values at once,
+// so that bulk paths hash several values' words together.
 #pragma once
 
 #include <concepts>
+#include <cstddef>
+#include <span>
 
 #include "base/h256.h"
+#include "base/keccak.h"
 
 namespace zol::smt {
 
@@ -18,5 +25,21 @@ template <class V>
 concept TreeValue = std::copyable<V> && std::default_initializable<V> && requires(const V& v) {
   { value_word(v) } -> std::same_as<H256>;
 };
+
+template <class V>
+concept BatchValueWords = requires(std::span<const V* const> values, std::span<H256> words) {
+  value_words(values, words);
+};
+
+// words_of sets words[i] to the value word of *values[i], through the
+// value type's batch hook where it has one.
+template <TreeValue V>
+void words_of(std::span<const V* const> values, std::span<H256> words) {
+  if constexpr (BatchValueWords<V>) {
+    value_words(values, words);
+  } else {
+    for (std::size_t i = 0; i < values.size(); ++i) words[i] = value_word(*values[i]);
+  }
+}
 
 }  // namespace zol::smt

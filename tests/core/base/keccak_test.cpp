@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,47 @@ TEST(Keccak256, BlockBoundariesAgreeWithConcatForm) {
   std::vector<std::uint8_t> joined(a.begin(), a.end());
   joined.insert(joined.end(), b.begin(), b.end());
   EXPECT_EQ(keccak256(joined), keccak256_concat(a, b));
+}
+
+// The batch forms agree with the one-message forms for every batch size,
+// on message lengths around the block boundaries, with digests written over
+// the batch's own inputs.
+TEST(Keccak256, BatchesAgreeWithOneMessageForms) {
+  std::vector<std::uint8_t> pool(8 * 300);
+  for (std::size_t i = 0; i < pool.size(); ++i) pool[i] = std::uint8_t(i * 131 + i / 7);
+  for (std::size_t count = 0; count <= kKeccakBatch; ++count) {
+    SCOPED_TRACE(count);
+    for (const std::size_t length : {0, 1, 64, 135, 136, 137, 160, 271, 272, 300}) {
+      SCOPED_TRACE(length);
+      const std::uint8_t* data[kKeccakBatch];
+      Digest256 digests[kKeccakBatch], expected[kKeccakBatch];
+      Digest256* out[kKeccakBatch];
+      for (std::size_t i = 0; i < count; ++i) {
+        data[i] = pool.data() + 300 * i;
+        expected[i] = keccak256({data[i], length});
+        digests[i].fill(0xee);
+        out[i] = &digests[i];
+      }
+      keccak256_batch(count, data, length, out);
+      for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(digests[i], expected[i]) << i;
+    }
+    // Pairs, each digest written over its own left half.
+    Digest256 halves[2 * kKeccakBatch];
+    const Digest256* left[kKeccakBatch];
+    const Digest256* right[kKeccakBatch];
+    Digest256* out[kKeccakBatch];
+    Digest256 expected[kKeccakBatch];
+    for (std::size_t i = 0; i < count; ++i) {
+      std::memcpy(halves[2 * i].data(), pool.data() + 64 * i, 32);
+      std::memcpy(halves[2 * i + 1].data(), pool.data() + 64 * i + 32, 32);
+      expected[i] = keccak256_concat(halves[2 * i], halves[2 * i + 1]);
+      left[i] = &halves[2 * i];
+      right[i] = &halves[2 * i + 1];
+      out[i] = &halves[2 * i];
+    }
+    keccak256_concat_batch(count, left, right, out);
+    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(halves[2 * i], expected[i]) << i;
+  }
 }
 
 }  // namespace

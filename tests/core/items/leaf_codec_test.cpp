@@ -118,6 +118,27 @@ TEST(LeafCodec, DecodeGivesBackEveryKind) {
   }
 }
 
+// The batch hook gives each item's leaf value, whatever the mix in a batch:
+// Empty items, encodings of one length and of several, one too long for a
+// row, batches of every size. Every window of the samples (and the samples
+// again with a long specification text and repeated Traders) is one batch.
+TEST(LeafCodec, ValueWordsOfABatchAreEachItemsLeafValue) {
+  std::vector<Item> items = sample_items();
+  items.push_back(as_item(Specs{{std::string(3000, 'x')}}));
+  for (int i = 0; i < 9; ++i)
+    items.push_back(as_item(accounting::Trader{amount(std::to_string(i)), amount("1"), {}, false}));
+  for (std::size_t size = 1; size <= kKeccakBatch; ++size) {
+    for (std::size_t first = 0; first + size <= items.size(); ++first) {
+      SCOPED_TRACE(::testing::Message() << size << " items from " << first);
+      const Item* batch[kKeccakBatch];
+      H256 words[kKeccakBatch];
+      for (std::size_t k = 0; k < size; ++k) batch[k] = &items[first + k];
+      value_words(std::span(batch, size), std::span(words, size));
+      for (std::size_t k = 0; k < size; ++k) EXPECT_EQ(words[k], leaf_value(*batch[k])) << k;
+    }
+  }
+}
+
 TEST(LeafCodec, AverageMarkPriceDecodesThroughTheSecondSchema) {
   const Item average = as_item(accounting::Price{amount("1"), accounting::Average{amount("2"), 3}, 4, 5});
   const Bytes bytes = abi_encoded_value(average);

@@ -46,12 +46,15 @@ void order_batch(std::vector<BatchWrite>& writes) {
     writes[kept++] = writes[i];
   }
   writes.resize(kept);
-  // Leaf hashes are independent of each other, so they are shared out over
-  // the cores; below a few thousand a thread costs more than it saves.
+  // Leaf hashes are independent of each other, so they are made eight at a
+  // time and shared out over the cores; below a few thousand a thread costs
+  // more than it saves. A deletion's zero word stays zero (hash_leaf).
   constexpr std::size_t kMinLeavesPerThread = 2048;
   for_each_chunk(writes.size(), kMinLeavesPerThread, [&writes](std::size_t begin, std::size_t end) {
+    PairHashes hashes;
     for (std::size_t i = begin; i < end; ++i)
-      writes[i].word = hash_leaf(writes[i].key, writes[i].word);
+      if (!writes[i].word.is_zero()) hashes.add(writes[i].key, writes[i].word, writes[i].word);
+    hashes.flush();
   });
 }
 
