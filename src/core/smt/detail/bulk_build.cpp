@@ -15,6 +15,47 @@
 namespace zol::smt::detail {
 namespace {
 
+// ForkHashes hashes the words of new forks eight at a time. A fork waits
+// with its rank (1 over two leaves, one more than its higher child) until
+// a few thousand wait; they are then hashed rank by rank, so that every
+// fork's children are hashed before it. Forks arrive children first, so
+// whatever waits can be hashed at any time, and the recent forks' slots
+// are still in cache.
+class ForkHashes {
+ public:
+  explicit ForkHashes(NodeTable& table) : table_(table) { waiting_.reserve(kWaiting); }
+
+  void add(std::uint32_t slot, std::uint32_t left, std::uint32_t right, std::uint16_t rank) {
+    waiting_.push_back({slot, left, right, rank});
+    if (waiting_.size() == kWaiting) flush();
+  }
+
+  void flush() {
+    if (waiting_.empty()) return;
+    const auto [low, high] = std::minmax_element(
+        waiting_.begin(), waiting_.end(),
+        [](const Waiting& a, const Waiting& b) { return a.rank < b.rank; });
+    const std::uint16_t first = low->rank, last = high->rank;
+    PairHashes hashes;
+    for (std::uint32_t rank = first; rank <= last; ++rank) {
+      for (const Waiting& fork : waiting_)
+        if (fork.rank == rank)
+          hashes.add(table_[fork.left].word, table_[fork.right].word, table_[fork.slot].word);
+      hashes.flush();
+    }
+    waiting_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kWaiting = 4096;
+  struct Waiting {
+    std::uint32_t slot, left, right;
+    std::uint16_t rank;
+  };
+  NodeTable& table_;
+  std::vector<Waiting> waiting_;
+};
+
 class Builder {
  public:
   Builder(NodeTable& table, std::span<const BatchWrite> writes,
@@ -24,10 +65,11 @@ class Builder {
         value_indices_(value_indices),
         leaves_before_(std::move(leaves_before)) {}
 
+  // A subtree built, its fork words perhaps still waiting in a ForkHashes.
   struct Built {
-    H256 word;
     std::uint32_t slot;    // kNoSlot for an empty subtree
     std::uint32_t latest;  // the write with the highest seq under it
+    std::uint16_t rank;    // 0 for a leaf, see ForkHashes
   };
 
   // What a subtree built beside another leaves for afterwards: entering
@@ -46,14 +88,21 @@ class Builder {
   // with its two halves on two cores when both are large: each half on a
   // thread of its own, deferring what touches shared state, which is then
   // done on this thread. A thread that cannot be started leaves its half
-  // to this thread.
+  // to this thread. Every fork word is hashed when it returns.
   Built build_shared(std::size_t begin, std::size_t end, std::uint32_t base) {
     constexpr std::size_t kMinWritesPerHalf = 16384;
+    const auto build_hashed = [&](std::size_t from, std::size_t to, std::uint32_t at,
+                                  Deferred* deferred) {
+      ForkHashes hashes(table_);
+      const Built built = build(from, to, at, deferred, hashes);
+      hashes.flush();
+      return built;
+    };
     if (parallel_cores() < 2 || end - begin < 2 * kMinWritesPerHalf)
-      return build(begin, end, base, nullptr);
+      return build_hashed(begin, end, base, nullptr);
     const Split split = split_of(begin, end);
     if (split.mid - begin < kMinWritesPerHalf || end - split.mid < kMinWritesPerHalf)
-      return build(begin, end, base, nullptr);
+      return build_hashed(begin, end, base, nullptr);
     Deferred left_deferred, right_deferred;
     Built left{}, right{};
     // A half that fails (out of memory) hands its exception to this thread,
@@ -61,7 +110,7 @@ class Builder {
     std::exception_ptr left_failure, right_failure;
     const auto build_left = [&]() noexcept {
       try {
-        left = build(begin, split.mid, base, &left_deferred);
+        left = build_hashed(begin, split.mid, base, &left_deferred);
       } catch (...) {
         left_failure = std::current_exception();
       }
@@ -73,7 +122,7 @@ class Builder {
       build_left();  // no thread: this one builds both halves
     }
     try {
-      right = build(split.mid, end, base + slots(begin, split.mid), &right_deferred);
+      right = build_hashed(split.mid, end, base + slots(begin, split.mid), &right_deferred);
     } catch (...) {
       right_failure = std::current_exception();
     }
@@ -86,33 +135,38 @@ class Builder {
       for (const Deferred::PairEntry& pair : deferred->pairs)
         table_.set_pair(pair.slot, pair.height, writes_[pair.latest].key, pair.left, pair.right);
     }
-    return join(begin, end, base, split, left, right, nullptr);
+    ForkHashes top(table_);
+    const Built joined = join(begin, end, base, split, left, right, nullptr, top);
+    top.flush();
+    return joined;
   }
 
   // build fills the slots of the subtree over writes [begin, end), whose
   // keys agree above the bit where the ends differ, from slot `base` on;
   // the recursion depth is bounded by the 256 key bits. With `deferred`, the
-  // index entries and Pair counts are left there for later.
-  Built build(std::size_t begin, std::size_t end, std::uint32_t base, Deferred* deferred) {
+  // index entries and Pair counts are left there for later. Fork words are
+  // left to `hashes`.
+  Built build(std::size_t begin, std::size_t end, std::uint32_t base, Deferred* deferred,
+              ForkHashes& hashes) {
     if (end - begin == 1) {
       // Leaves come in write order, their index entries at random: the
       // entry of a leaf a few ahead starts loading while this one is added.
       constexpr std::size_t kAhead = 8;
       if (begin + kAhead < writes_.size()) table_.prefetch(writes_[begin + kAhead].word);
       const BatchWrite& w = writes_[begin];
-      if (w.word.is_zero()) return Built{H256{}, kNoSlot, std::uint32_t(begin)};
+      if (w.word.is_zero()) return Built{kNoSlot, std::uint32_t(begin), 0};
       NodeSlot& slot = table_[base];
       slot.word = w.word;
       slot.key = w.key;
       slot.left = value_indices_[begin];
       if (deferred != nullptr) deferred->leaves.push_back(base);
       else table_.add_leaf_flags(base, kLeafEntry | kSingleEntry);
-      return Built{w.word, base, std::uint32_t(begin)};
+      return Built{base, std::uint32_t(begin), 0};
     }
     const Split split = split_of(begin, end);
-    const Built left = build(begin, split.mid, base, deferred);
-    const Built right = build(split.mid, end, base + slots(begin, split.mid), deferred);
-    return join(begin, end, base, split, left, right, deferred);
+    const Built left = build(begin, split.mid, base, deferred, hashes);
+    const Built right = build(split.mid, end, base + slots(begin, split.mid), deferred, hashes);
+    return join(begin, end, base, split, left, right, deferred, hashes);
   }
 
  private:
@@ -132,22 +186,22 @@ class Builder {
     return Split{mid, top};
   }
 
-  // join makes the fork over two built halves, or passes the one that is
-  // not empty through.
+  // join makes the fork over two built halves, its word left to `hashes`,
+  // or passes the one that is not empty through.
   Built join(std::size_t begin, std::size_t end, std::uint32_t base, const Split& split,
-             const Built& left, const Built& right, Deferred* deferred) {
+             const Built& left, const Built& right, Deferred* deferred, ForkHashes& hashes) {
     const std::uint32_t latest =
         writes_[right.latest].seq > writes_[left.latest].seq ? right.latest : left.latest;
-    if (left.slot == kNoSlot) return Built{right.word, right.slot, latest};
-    if (right.slot == kNoSlot) return Built{left.word, left.slot, latest};
+    if (left.slot == kNoSlot) return Built{right.slot, latest, right.rank};
+    if (right.slot == kNoSlot) return Built{left.slot, latest, left.rank};
     const std::uint32_t s = base + slots(begin, split.mid) + slots(split.mid, end);
-    const H256 word = merge(left.word, right.word);
-    table_[s].word = word;
+    const auto rank = std::uint16_t(std::max(left.rank, right.rank) + 1);
+    hashes.add(s, left.slot, right.slot, rank);
     if (deferred != nullptr)
       deferred->pairs.push_back({s, left.slot, right.slot, latest, split.top});
     else
       table_.set_pair(s, split.top, writes_[latest].key, left.slot, right.slot);
-    return Built{word, s, latest};
+    return Built{s, latest, rank};
   }
 
 
@@ -180,7 +234,7 @@ BatchRoot build_new_table(NodeTable& table, std::span<const BatchWrite> writes,
   const std::uint32_t first = table.append_bare_slots(2 * std::size_t(leaves) - 1);
   Builder builder(table, writes, value_indices, std::move(leaves_before));
   const Builder::Built root = builder.build_shared(0, writes.size(), first);
-  return BatchRoot{root.word, root.slot};
+  return BatchRoot{table[root.slot].word, root.slot};
 }
 
 }  // namespace zol::smt::detail
