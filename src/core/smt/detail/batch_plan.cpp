@@ -23,6 +23,7 @@ TreeResult<void> BatchPlan::plan(const NodeTable& table, const H256& root, std::
   // Fork heights are at most 255, so 256 bounds the root's region.
   TreeResult<Outcome> outcome = merge_into(slot, Range{0, writes.size()}, 256);
   if (!outcome) return std::unexpected(std::move(outcome.error()));
+  hash_waiting();
   root_ = *outcome;
   // commit may take over a stale leaf entry per new leaf (see commit).
   dropped_.reserve(dropped_.size() + new_leaves_);
@@ -96,6 +97,7 @@ void BatchPlan::merge_halves(std::uint32_t left_slot, Range left, std::uint32_t 
         try {
           other.forks_.reserve(right.end - right.begin);
           r = other.merge_into(right_slot, right, limit);
+          other.hash_waiting();
         } catch (...) {
           right_failure = std::current_exception();
         }
@@ -104,6 +106,8 @@ void BatchPlan::merge_halves(std::uint32_t left_slot, Range left, std::uint32_t 
   if (!l) return;
   if (right_failure) std::rethrow_exception(right_failure);
   if (!r) return;
+  // Both halves' forks have their words; those appended keep theirs.
+  hash_waiting();
   const auto offset = std::uint32_t(forks_.size());
   const auto shift = [offset](Child& child) {
     if (child.made == Made::kFork) child.ref += offset;
@@ -115,6 +119,7 @@ void BatchPlan::merge_halves(std::uint32_t left_slot, Range left, std::uint32_t 
     forks_.push_back(fork);
   }
   shift(r->child);
+  hashed_ = forks_.size();
   cleared_.insert(cleared_.end(), other.cleared_.begin(), other.cleared_.end());
   removed_.insert(removed_.end(), other.removed_.begin(), other.removed_.end());
   dropped_.insert(dropped_.end(), other.dropped_.begin(), other.dropped_.end());
@@ -139,12 +144,12 @@ TreeResult<BatchPlan::Outcome> BatchPlan::merge_around(std::uint32_t slot, const
 }
 
 BatchPlan::Outcome BatchPlan::build(Range range) {
-  if (range.empty()) return Outcome{H256{}, Child{0, Made::kNothing}, kNoWrite};
+  if (range.empty()) return Outcome{Child{0, Made::kNothing}, kNoWrite};
   if (range.end - range.begin == 1) {
     const auto w = std::uint32_t(range.begin);
-    if (writes_[w].word.is_zero()) return Outcome{H256{}, Child{0, Made::kNothing}, w};
+    if (writes_[w].word.is_zero()) return Outcome{Child{0, Made::kNothing}, w};
     ++new_leaves_;
-    return Outcome{writes_[w].word, Child{w, Made::kLeaf}, w};
+    return Outcome{Child{w, Made::kLeaf}, w};
   }
   // Distinct sorted keys: the ends differ, and highest where any two do.
   const std::uint8_t top = writes_[range.begin].key.fork_height(writes_[range.end - 1].key);
@@ -157,17 +162,38 @@ BatchPlan::Outcome BatchPlan::join(std::uint8_t height, const Outcome& left, con
   if (latest == kNoWrite ||
       (right.latest != kNoWrite && writes_[right.latest].seq > writes_[latest].seq))
     latest = right.latest;
-  if (left.child.made == Made::kNothing) return Outcome{right.word, right.child, latest};
-  if (right.child.made == Made::kNothing) return Outcome{left.word, left.child, latest};
+  if (left.child.made == Made::kNothing) return Outcome{right.child, latest};
+  if (right.child.made == Made::kNothing) return Outcome{left.child, latest};
   internal_check(latest != kNoWrite, "a new fork lies over a write of the batch");
-  const H256 word = merge(left.word, right.word);
-  forks_.push_back(Fork{word, left.child, right.child, latest, kNoSlot, kNoSlot, height});
-  return Outcome{word, Child{std::uint32_t(forks_.size() - 1), Made::kFork}, latest};
+  const auto rank_of = [this](Child child) -> std::uint16_t {
+    return child.made == Made::kFork ? forks_[child.ref].rank : 0;
+  };
+  const auto rank = std::uint16_t(std::max(rank_of(left.child), rank_of(right.child)) + 1);
+  forks_.push_back(
+      Fork{H256{}, left.child, right.child, latest, kNoSlot, kNoSlot, rank, height});
+  constexpr std::size_t kWaiting = 4096;
+  if (forks_.size() - hashed_ >= kWaiting) hash_waiting();
+  return Outcome{Child{std::uint32_t(forks_.size() - 1), Made::kFork}, latest};
+}
+
+void BatchPlan::hash_waiting() {
+  if (hashed_ == forks_.size()) return;
+  const auto waiting = std::span(forks_).subspan(hashed_);
+  const auto [low, high] = std::minmax_element(
+      waiting.begin(), waiting.end(), [](const Fork& a, const Fork& b) { return a.rank < b.rank; });
+  const std::uint16_t first = low->rank, last = high->rank;
+  PairHashes hashes;
+  for (std::uint32_t rank = first; rank <= last; ++rank) {
+    for (Fork& fork : waiting)
+      if (fork.rank == rank) hashes.add(word_of(fork.left), word_of(fork.right), fork.word);
+    hashes.flush();
+  }
+  hashed_ = forks_.size();
 }
 
 BatchPlan::Outcome BatchPlan::kept(std::uint32_t slot) {
-  if (slot == kNoSlot) return Outcome{H256{}, Child{0, Made::kNothing}, kNoWrite};
-  return Outcome{(*table_)[slot].word, Child{slot, Made::kKept}, kNoWrite};
+  if (slot == kNoSlot) return Outcome{Child{0, Made::kNothing}, kNoWrite};
+  return Outcome{Child{slot, Made::kKept}, kNoWrite};
 }
 
 std::pair<BatchPlan::Range, BatchPlan::Range> BatchPlan::split(Range range,
@@ -183,6 +209,17 @@ std::pair<BatchPlan::Range, BatchPlan::Range> BatchPlan::split(Range range,
 std::uint8_t BatchPlan::reach(const H256& key, Range range) const {
   return std::max(key.fork_height(writes_[range.begin].key),
                   key.fork_height(writes_[range.end - 1].key));
+}
+
+const H256& BatchPlan::word_of(Child child) const {
+  static const H256 kZero{};
+  switch (child.made) {
+    case Made::kKept: return (*table_)[child.ref].word;
+    case Made::kLeaf: return writes_[child.ref].word;
+    case Made::kFork: return forks_[child.ref].word;
+    case Made::kNothing: break;
+  }
+  return kZero;
 }
 
 std::uint32_t BatchPlan::slot_of(Child child) const {
@@ -255,7 +292,7 @@ BatchRoot BatchPlan::commit(NodeTable& table, std::span<const std::uint32_t> val
     table.set_pair(fork.slot, fork.height, key, slot_of(fork.left), slot_of(fork.right));
   }
   for (const std::uint32_t s : cleared_) table.clear_pair(s);
-  return BatchRoot{root_.word, slot_of(root_.child)};
+  return BatchRoot{word_of(root_.child), slot_of(root_.child)};
 }
 
 }  // namespace zol::smt::detail

@@ -79,16 +79,19 @@ class BatchPlan {
   };
   // Outcome: the subtree that a range of the batch makes of a region.
   struct Outcome {
-    H256 word;
     Child child;
     std::uint32_t latest;  // the write of the range with the highest seq, or kNoWrite
   };
+  // A new fork. Its word is hashed once a few thousand forks wait (see
+  // hash_waiting), rank by rank: 1 over two leaves or kept subtrees, one
+  // more than its higher new child.
   struct Fork {
     H256 word;
     Child left, right;
     std::uint32_t latest;  // the write whose key the Pair keeps
     std::uint32_t reuse;   // the slot of the Pair it rebuilds in place, or kNoSlot
     std::uint32_t slot;    // set by commit
+    std::uint16_t rank;
     std::uint8_t height;
   };
   struct Range {
@@ -112,6 +115,11 @@ class BatchPlan {
   // from none or only at bit 0.
   std::uint8_t reach(const H256& key, Range range) const;
   std::uint32_t slot_of(Child child) const;
+  const H256& word_of(Child child) const;
+  // hash_waiting hashes the words of forks_[hashed_, end), eight at a time
+  // and rank by rank, so that each fork's children are hashed before it.
+  // Forks are added children first, so they can be hashed at any time.
+  void hash_waiting();
 
   const NodeTable* table_ = nullptr;
   bool may_share_ = true;  // no split has been handed to another core yet
@@ -119,6 +127,7 @@ class BatchPlan {
   Outcome root_{};
   std::size_t new_leaves_ = 0;
   std::vector<Fork> forks_;                // children before parents
+  std::size_t hashed_ = 0;                 // forks_[0, hashed_) have their words
   std::vector<std::uint32_t> cleared_;     // slots of Pairs the batch takes out
   std::vector<std::uint32_t> removed_;     // slots of leaves the batch replaces or deletes
   std::vector<std::uint32_t> dropped_;     // value indices to drop after commit
