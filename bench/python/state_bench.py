@@ -14,24 +14,19 @@ instruction of a one-key program is one merge on that path.
 Usage: state_bench.py [--million]   (10^6 leaves only with --million)
 The Keccak figure needs build/core-bench/zol_core_bench (make bench-core).
 """
-import json
-import os
 import random
-import subprocess
 import sys
 import time
 import timeit
 
 from bench_report import record
+from keccak_bound import CORE_BENCH, keccak_ns
 from zol_python.common.state import QuenteralSMT, Trader
 from zol_python.common.state.keys import TraderKey
 
 REPEAT = 5
 WRITES = 20_000
 READS = 20_000
-CORE_BENCH = os.environ.get(
-    "ZOL_CORE_BENCH",
-    os.path.join(os.path.dirname(__file__), "..", "..", "build", "core-bench", "zol_core_bench"))
 
 
 def trader_key(n):
@@ -47,20 +42,6 @@ def best_ns(stmt, env, number):
     descheduled would otherwise swamp both the write and its bound."""
     times = timeit.repeat(stmt, globals=env, number=1, repeat=REPEAT, timer=time.process_time)
     return min(times) / number * 1e9
-
-
-def keccak_ns():
-    """Median CPU time of one 64-byte Keccak-256 call of the core, in ns, or None."""
-    if not os.path.exists(CORE_BENCH):
-        return None
-    out = subprocess.run(
-        [CORE_BENCH, "--benchmark_filter=^Keccak/one_shot/64$", "--benchmark_format=json",
-         "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"],
-        capture_output=True, text=True, check=True).stdout
-    for b in json.loads(out)["benchmarks"]:
-        if b.get("aggregate_name") == "median":
-            return b["cpu_time"] if b["time_unit"] == "ns" else None
-    return None
 
 
 def merges_on_path(tree, key):

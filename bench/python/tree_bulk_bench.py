@@ -10,6 +10,8 @@ to the same work done one write at a time in the same run:
 
 Times are CPU time of the process (the machine is shared), the best of a
 few repeats; work spread over both cores is also timed on the wall clock.
+from_leaves is also set against its hash bound: a 64-byte Keccak-256 call
+of the core (build/core-bench, make bench-core) per leaf value, leaf and fork.
 Usage: tree_bulk_bench.py [--million]   (N = 10^5, or 10^6).
 """
 import copy
@@ -18,6 +20,7 @@ import sys
 import time
 
 from bench_report import record
+from keccak_bound import keccak_ns
 from zol_python.common.state import QuenteralSMT, Trader
 from zol_python.common.state.keys import TraderKey
 
@@ -63,6 +66,20 @@ def main():
           f"{single_s:.3f} s; ratio {bulk_s / single_s:.3f}")
     record("tree", f"from_leaves, {size} Trader leaves", bulk_s, f"{size} store_trader calls",
            single_s, "s")
+    keccak = keccak_ns()
+    if keccak:
+        # One 64-byte call per leaf value, leaf and fork; a Trader's 160-byte
+        # value actually takes two permutations.
+        calls = 3 * size - 1
+        bound_s = calls * keccak * 1e-9
+        bulk_wall_s, _ = best_seconds(lambda: QuenteralSMT.from_leaves(leaves), time.perf_counter)
+        print(f"from_leaves against its hash bound ({calls} calls of {keccak:.0f} ns, "
+              f"{bound_s:.3f} s): {bulk_s / bound_s:.2f}x in CPU time, "
+              f"{bulk_wall_s / bound_s:.2f}x wall")
+        record("tree", f"from_leaves, {size} Trader leaves (CPU)", bulk_s,
+               f"hash bound: {calls} Keccak-256 calls", bound_s, "s")
+        record("tree", f"from_leaves, {size} Trader leaves (wall)", bulk_wall_s,
+               f"hash bound: {calls} Keccak-256 calls", bound_s, "s")
 
     batch = [(keys[rng.randrange(size)].encode_key(), trader(rng).as_item()) for _ in range(BATCH)]
     batch_s, _ = best_seconds(lambda: built.store_items(batch))

@@ -10,11 +10,12 @@ namespace zol::smt::detail {
 
 namespace {
 
-bool batch_order_less(const BatchWrite& a, const BatchWrite& b) {
+// A function object, not a function: std::sort then inlines it.
+constexpr auto batch_order_less = [](const BatchWrite& a, const BatchWrite& b) {
   if (tree_order_less(a.key, b.key)) return true;
   if (tree_order_less(b.key, a.key)) return false;
   return a.seq < b.seq;
-}
+};
 
 // sort_writes sorts a large batch's halves on two cores and merges them,
 // the left half copied out first so that the merge can write in place: its
