@@ -1,7 +1,8 @@
-// Keccak-256 against a reference written from the definition of
-// Keccak-f[1600]: round constants from the LFSR, rotation offsets from the
-// (t+1)(t+2)/2 rule, lanes addressed as A[x][y], no unrolling. The reference
-// is checked against published digests before the first input.
+// Keccak-256, one message at a time and in batches, against a reference
+// written from the definition of Keccak-f[1600]: round constants from the
+// LFSR, rotation offsets from the (t+1)(t+2)/2 rule, lanes addressed as
+// A[x][y], no unrolling. The reference is checked against published
+// digests before the first input.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -131,6 +132,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(right.data(), data + 32, 32);
     require(zol::keccak256_concat(left, right) == reference_keccak256(input.first(64)),
             "keccak256_concat equals the digest of the 64 bytes");
+  }
+  // The batch forms: the input cut into 1 to 8 messages of one length (the
+  // first byte picks how many), each against the reference.
+  const std::size_t count = size == 0 ? 0 : 1 + data[0] % zol::kKeccakBatch;
+  if (count != 0) {
+    const std::size_t length = size / count;
+    const std::uint8_t* messages[zol::kKeccakBatch];
+    zol::Digest256 digests[zol::kKeccakBatch];
+    zol::Digest256* out[zol::kKeccakBatch];
+    for (std::size_t i = 0; i < count; ++i) {
+      messages[i] = data + i * length;
+      out[i] = &digests[i];
+    }
+    zol::keccak256_batch(count, messages, length, out);
+    for (std::size_t i = 0; i < count; ++i)
+      require(digests[i] == reference_keccak256(input.subspan(i * length, length)),
+              "keccak256_batch equals the reference for each message");
+    if (length >= 64) {
+      zol::Digest256 lefts[zol::kKeccakBatch], rights[zol::kKeccakBatch];
+      const zol::Digest256* left_of[zol::kKeccakBatch];
+      const zol::Digest256* right_of[zol::kKeccakBatch];
+      for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(lefts[i].data(), messages[i], 32);
+        std::memcpy(rights[i].data(), messages[i] + 32, 32);
+        left_of[i] = &lefts[i];
+        right_of[i] = &rights[i];
+      }
+      zol::keccak256_concat_batch(count, left_of, right_of, out);
+      for (std::size_t i = 0; i < count; ++i)
+        require(digests[i] == reference_keccak256(input.subspan(i * length, 64)),
+                "keccak256_concat_batch equals the digest of each message's 64 bytes");
+    }
   }
   return 0;
 }
