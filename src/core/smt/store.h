@@ -85,10 +85,10 @@ class ValueArena {
     return i;
   }
   // reserve makes room for `count` more values, so that the next `count`
-  // calls of emplace allocate nothing. Throws std::bad_alloc and then
-  // changes nothing observable.
-  void reserve(std::size_t count) {
-    values_.reserve(count);
+  // calls of emplace allocate nothing (see ChunkedArena::reserve for
+  // `touch`). Throws std::bad_alloc and then changes nothing observable.
+  void reserve(std::size_t count, FirstTouch touch = FirstTouch::kAllCores) {
+    values_.reserve(count, touch);
     const std::size_t total = values_.size() + count;
     if (free_.capacity() <= total) free_.reserve(2 * total + 16);
   }
@@ -249,15 +249,18 @@ class ConcurrentStore {
       return indices;
     });
   }
-  // fill_values moves the values `value_at(i)` (a `V&`) for i in [0, count)
-  // into the value arena of a store that holds none yet, after making room
-  // for all of them: value i gets index i.
-  template <class ValueAt>
-  [[nodiscard]] TreeResult<void> fill_values(std::size_t count, ValueAt&& value_at) {
+  // fill_values moves the values `take(i)` (a `V`) for i in [0, count), in
+  // that order, into the value arena of a store that holds none yet, after
+  // making room for all of them: value i gets index i. The arena's pages
+  // are touched as they fill, not all at once: a caller that hands back
+  // the memory of what it has taken meanwhile (from_pairs) keeps the two
+  // from being resident together.
+  template <class Take>
+  [[nodiscard]] TreeResult<void> fill_values(std::size_t count, Take&& take) {
     return leaves_.write([&](detail::ValueArena<V>& values) {
-      values.reserve(count);
+      values.reserve(count, detail::FirstTouch::kOnUse);
       for (std::size_t i = 0; i < count; ++i)
-        internal_check(values.emplace(std::move(value_at(i))) == i, "the value arena was empty");
+        internal_check(values.emplace(take(i)) == i, "the value arena was empty");
     });
   }
   // drop_values frees every index of `indices` but kNoSlot.

@@ -30,6 +30,7 @@
 #include "smt/detail/batch_order.h"
 #include "smt/detail/batch_plan.h"
 #include "smt/detail/bulk_build.h"
+#include "smt/detail/huge_page_allocator.h"
 #include "smt/hashing.h"
 #include "smt/node.h"
 #include "smt/proof_record.h"
@@ -137,40 +138,48 @@ class SparseMerkleTree {
     SparseMerkleTree tree;
     if (pairs.empty()) return tree;
     internal_check(pairs.size() < detail::kNoSlot, "a batch holds fewer than 2^32 - 1 writes");
-    // Memory peaks while the values move into the store, beside the pairs
-    // they come from. So every value moves first, the pairs' memory goes
-    // back, and only then is the batch put in order, from the keys kept
-    // aside and the values where they now lie. Values the batch does not
-    // keep (replaced by a later pair for their key, or deletions) are
-    // dropped again.
+    // Memory peaks while the values move into the store, out of the pairs
+    // they come from. So the pairs are taken from the back, each destroyed
+    // once its value has moved and the pages they held handed back as they
+    // empty: the input shrinks as the store grows. Only then is the batch
+    // put in order, from the keys kept aside and the values where they now
+    // lie. Values the batch does not keep (replaced by a later pair for
+    // their key, or deletions) are dropped again.
     const std::size_t count = pairs.size();
     std::vector<H256> keys;
     keys.reserve(count);
     for (const auto& pair : pairs) keys.push_back(pair.first);
-    const TreeResult<void> placed = tree.store_.fill_values(
-        count, [&](std::size_t i) -> V& { return value_of(pairs[i]); });
+    // Pair p's value is taken count - 1 - p'th, and so gets that index.
+    const auto index_of = [count](std::size_t p) { return std::uint32_t(count - 1 - p); };
+    constexpr std::size_t kReleaseEvery = std::size_t{1} << 16;
+    const TreeResult<void> placed = tree.store_.fill_values(count, [&](std::size_t taken) {
+      V value = std::move(value_of(pairs.back()));
+      pairs.pop_back();
+      if (taken % kReleaseEvery == kReleaseEvery - 1) detail::release_unused_pages(pairs);
+      return value;
+    });
     internal_check(placed.has_value(), "a new store has no poisoned lock");
     std::vector<Write>().swap(pairs);
     std::vector<detail::BatchWrite> order(count);
     const TreeResult<void> read = tree.store_.read_values([&](const detail::ValueArena<V>& values) {
       fill_batch_order(order, [&](std::size_t i) -> const H256& { return keys[i]; },
-                       [&](std::size_t i) -> const V& { return values[std::uint32_t(i)]; });
+                       [&](std::size_t i) -> const V& { return values[index_of(i)]; });
     });
     internal_check(read.has_value(), "a new store has no poisoned lock");
     std::vector<H256>().swap(keys);
     detail::order_batch(order);
-    // Write i's value has index i. The order keeps one write per key, by
-    // position; every value it does not keep is dropped.
+    // The order keeps one write per key, by position; every value it does
+    // not keep is dropped.
     std::vector<std::uint32_t> value_indices(order.size(), detail::kNoSlot);
     std::vector<bool> kept(count);
     for (std::size_t w = 0; w < order.size(); ++w) {
       if (order[w].word.is_zero()) continue;
-      value_indices[w] = order[w].seq;
+      value_indices[w] = index_of(order[w].seq);
       kept[order[w].seq] = true;
     }
     std::vector<std::uint32_t> dropped;
-    for (std::uint32_t i = 0; i < count; ++i)
-      if (!kept[i]) dropped.push_back(i);
+    for (std::size_t p = 0; p < count; ++p)
+      if (!kept[p]) dropped.push_back(index_of(p));
     const TreeResult<void> gone = tree.store_.drop_values(dropped);
     internal_check(gone.has_value(), "a new store has no poisoned lock");
     const TreeResult<detail::BatchRoot> built =
@@ -192,7 +201,8 @@ class SparseMerkleTree {
   // leaves the tree unchanged and usable. The values are moved out of
   // `writes` (see PairValue for the form of a write).
   template <class Write = std::pair<H256, V>, class ValueOf = PairValue>
-  [[nodiscard]] TreeResult<H256> apply_batch(std::vector<Write> writes, const ValueOf& value_of = {}) {
+  [[nodiscard]] TreeResult<H256> apply_batch(std::vector<Write> writes,
+                                             const ValueOf& value_of = {}) {
     if (writes.empty()) return root_;
     const std::vector<detail::BatchWrite> order = ordered_batch(writes, value_of);
     // The values go into the leaves map first, under its own lock, as in

@@ -130,7 +130,8 @@ TEST(ChunkedArena, LargeReservationKeepsElementsAndTakesNewOnes) {
   ASSERT_GE(arena.capacity(), kBefore + extra);
   for (std::size_t i = 0; i < kBefore; ++i) ASSERT_EQ(arena[std::uint32_t(i)], element(i)) << i;
   for (std::size_t i = kBefore; i < kBefore + extra; ++i) arena.emplace_back(element(i));
-  for (std::size_t i = 0; i < kBefore + extra; i += 997) ASSERT_EQ(arena[std::uint32_t(i)], element(i)) << i;
+  for (std::size_t i = 0; i < kBefore + extra; i += 997)
+    ASSERT_EQ(arena[std::uint32_t(i)], element(i)) << i;
 }
 
 }  // namespace

@@ -41,6 +41,12 @@ constexpr unsigned arena_chunk_bits() {
   return std::clamp<unsigned>(unsigned(std::bit_width(elements - 1)), 8, 22);
 }
 
+// FirstTouch: when the pages of a large reservation are first written.
+enum class FirstTouch {
+  kAllCores,  // at once, on every core (see huge_page_allocator.h)
+  kOnUse,     // as the caller fills them
+};
+
 template <class T, unsigned kChunkBits = arena_chunk_bits<T>()>
 class ChunkedArena {
  public:
@@ -96,9 +102,10 @@ class ChunkedArena {
 
   // reserve allocates chunks until `extra` more elements fit without
   // allocating; when the new chunks hold kFaultInBytes or more, their pages
-  // are faulted in on every core. Throws std::bad_alloc; on failure the
-  // arena is unchanged except for chunks added (which hold no elements).
-  void reserve(std::size_t extra) {
+  // are faulted in on every core, unless `touch` leaves that to the caller.
+  // Throws std::bad_alloc; on failure the arena is unchanged except for
+  // chunks added (which hold no elements).
+  void reserve(std::size_t extra, FirstTouch touch = FirstTouch::kAllCores) {
     internal_check(extra <= kMaxElements - size_, "a store holds fewer than 2^32 - 1 entries");
     const std::size_t first_new = chunks_.size();
     while (capacity() < size_ + extra) {
@@ -106,7 +113,7 @@ class ChunkedArena {
       chunks_.push_back(allocate_chunk(chunks_.size()));
     }
     const std::size_t added = chunks_.size() - first_new;
-    if (added == 0 || extra * sizeof(T) < kFaultInBytes) return;
+    if (touch == FirstTouch::kOnUse || added == 0 || extra * sizeof(T) < kFaultInBytes) return;
     // The new chunks' elements up to the reservation's end, split by chunk.
     const std::size_t end = size_ + extra;
     for_each_chunk(added, 1, [&](std::size_t begin_chunk, std::size_t end_chunk) {

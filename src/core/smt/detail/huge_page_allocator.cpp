@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -31,6 +32,14 @@ void touch_pages(void* block, std::size_t bytes) noexcept {
   constexpr std::size_t kPageBytes = 4096;
   auto* bytes_of = static_cast<volatile unsigned char*>(block);
   for (std::size_t offset = 0; offset < bytes; offset += kPageBytes) bytes_of[offset] = 0;
+}
+
+void release_pages(void* begin, void* end) noexcept {
+  constexpr std::uintptr_t kPageMask = 4096 - 1;
+  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + kPageMask) & ~kPageMask;
+  const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(end) & ~kPageMask;
+  // Only a saving; where the kernel refuses, the pages simply stay.
+  if (first < last) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 }  // namespace zol::smt::detail

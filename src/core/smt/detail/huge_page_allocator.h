@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace zol::smt::detail {
 
@@ -27,5 +28,16 @@ void free_store_block(void* block, std::size_t bytes, std::size_t alignment) noe
 // which must hold no object yet, so that the kernel backs them now. Safe on
 // several threads at once for disjoint memory.
 void touch_pages(void* block, std::size_t bytes) noexcept;
+
+// release_pages hands the whole pages within [begin, end), memory that
+// holds no object, back to the system; they read as zeros when next used.
+void release_pages(void* begin, void* end) noexcept;
+
+// release_unused_pages releases the pages of `v`'s storage past its last
+// element, so that a large input consumed from the back shrinks as it goes.
+template <class T>
+void release_unused_pages(std::vector<T>& v) noexcept {
+  release_pages(v.data() + v.size(), v.data() + v.capacity());
+}
 
 }  // namespace zol::smt::detail
