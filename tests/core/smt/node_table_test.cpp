@@ -54,5 +54,47 @@ TEST(NodeTable, IndexFindsExactlyTheLeafWordsPresent) {
   for (const H256& w : live) EXPECT_EQ(copy[copy.find_leaf_word(w)].word, w);
 }
 
+// Leaves entered at once, into an index already holding words (so that
+// probes meet taken entries, and some run into the middle or the end), are
+// found like leaves entered one by one, on two cores and on one, and the
+// index then takes deletions as before.
+TEST(NodeTable, LeavesEnteredAtOnceAreFoundLikeSingleOnes) {
+  for (const std::size_t count : {std::size_t{100}, std::size_t{9000}}) {
+    SCOPED_TRACE(count);
+    std::mt19937_64 rng(count);
+    NodeTable table;
+    std::vector<H256> words;
+    for (std::size_t i = 0; i < count / 3; ++i) {
+      table.reserve(1);
+      words.push_back(testing::random_word(rng));
+      table.add_leaf_flags(table.new_slot(words.back()), kSingleEntry | kLeafEntry);
+    }
+    const std::size_t earlier = words.size();
+    const std::size_t added = count - earlier;
+    table.reserve(added);
+    std::vector<std::uint32_t> slots;
+    for (std::size_t i = 0; i < added; ++i) {
+      words.push_back(testing::random_word(rng));
+      slots.push_back(table.new_slot(words.back()));
+    }
+    table.add_new_leaves(slots);
+    EXPECT_EQ(table.leaf_count(), count);
+    EXPECT_EQ(table.single_count(), count);
+    for (const H256& w : words) {
+      const std::uint32_t s = table.find_leaf_word(w);
+      ASSERT_NE(s, kNoSlot);
+      EXPECT_EQ(table[s].word, w);
+      EXPECT_EQ(table[s].flags, kSingleEntry | kLeafEntry);
+    }
+    for (std::size_t i = 0; i < count; i += 2) {
+      const std::uint32_t s = table.find_leaf_word(words[i]);
+      table.remove_leaf_flags(s, kSingleEntry | kLeafEntry);
+      table.release(s);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+      EXPECT_EQ(table.find_leaf_word(words[i]) == kNoSlot, i % 2 == 0) << i;
+  }
+}
+
 }  // namespace
 }  // namespace zol::smt::detail

@@ -74,14 +74,10 @@ class Builder {
 
   // What a subtree built beside another leaves for afterwards: entering
   // its leaves in the table's index and its Pairs in the table's counts
-  // touch state the two share. Its slots and words it writes itself.
+  // touch state the two share. Its slots, words and links it writes itself.
   struct Deferred {
-    struct PairEntry {
-      std::uint32_t slot, left, right, latest;
-      std::uint8_t height;
-    };
     std::vector<std::uint32_t> leaves;
-    std::vector<PairEntry> pairs;
+    std::size_t pairs = 0;
   };
 
   // build_shared builds the subtree over writes [begin, end) like build,
@@ -130,10 +126,8 @@ class Builder {
     if (left_failure) std::rethrow_exception(left_failure);
     if (right_failure) std::rethrow_exception(right_failure);
     for (const Deferred* deferred : {&left_deferred, &right_deferred}) {
-      for (std::uint32_t leaf : deferred->leaves)
-        table_.add_leaf_flags(leaf, kLeafEntry | kSingleEntry);
-      for (const Deferred::PairEntry& pair : deferred->pairs)
-        table_.set_pair(pair.slot, pair.height, writes_[pair.latest].key, pair.left, pair.right);
+      table_.add_new_leaves(deferred->leaves);
+      table_.count_new_pairs(deferred->pairs);
     }
     ForkHashes top(table_);
     const Built joined = join(begin, end, base, split, left, right, nullptr, top);
@@ -197,10 +191,12 @@ class Builder {
     const std::uint32_t s = base + slots(begin, split.mid) + slots(split.mid, end);
     const auto rank = std::uint16_t(std::max(left.rank, right.rank) + 1);
     hashes.add(s, left.slot, right.slot, rank);
-    if (deferred != nullptr)
-      deferred->pairs.push_back({s, left.slot, right.slot, latest, split.top});
-    else
+    if (deferred != nullptr) {
+      table_.link_new_pair(s, split.top, writes_[latest].key, left.slot, right.slot);
+      ++deferred->pairs;
+    } else {
       table_.set_pair(s, split.top, writes_[latest].key, left.slot, right.slot);
+    }
     return Built{s, latest, rank};
   }
 

@@ -190,6 +190,51 @@ void NodeTable::add_leaf_flags(std::uint32_t s, std::uint8_t bits) {
   slot.flags |= added;
 }
 
+void NodeTable::add_new_leaves(std::span<const std::uint32_t> slots) {
+  internal_check(index_used_ + slots.size() <= ((std::size_t{3} << index_bits_) >> 2),
+                 "index growth follows a reserve");
+  constexpr std::uint8_t kBoth = kSingleEntry | kLeafEntry;
+  // fill enters the words whose home lies in index positions [begin, end)
+  // and whose probe stays there, flagging their slots; it leaves the others
+  // unflagged. Two fills of disjoint ranges touch disjoint entries and slots.
+  const auto fill = [&](std::size_t begin, std::size_t end) {
+    std::size_t added = 0;
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      if (i + kAhead < slots.size()) prefetch(slots_[slots[i + kAhead]].word);
+      NodeSlot& slot = slots_[slots[i]];
+      const std::uint32_t tag = tag_of(slot.word);
+      std::size_t pos = home(tag);
+      if (pos < begin || pos >= end) continue;
+      while (pos < end && index_[pos].slot != kNoSlot) ++pos;
+      if (pos == end) continue;
+      index_[pos] = IndexEntry{tag, slots[i]};
+      slot.flags |= kBoth;
+      ++added;
+    }
+    return added;
+  };
+  const std::size_t positions = std::size_t{1} << index_bits_;
+  // Below a few thousand words a thread costs more than it saves.
+  constexpr std::size_t kSharedLeaves = 4096;
+  if (slots.size() >= kSharedLeaves) {
+    std::size_t upper = 0, lower = 0;
+    run_beside([&] { upper = fill(positions / 2, positions); },
+               [&] { lower = fill(0, positions / 2); });
+    index_used_ += upper + lower;
+  } else {
+    index_used_ += fill(0, positions);
+  }
+  // The probes that would have crossed a range's end.
+  for (const std::uint32_t s : slots) {
+    if ((slots_[s].flags & kBoth) == kBoth) continue;
+    index_insert(tag_of(slots_[s].word), s);
+    slots_[s].flags |= kBoth;
+  }
+  singles_ += slots.size();
+  leaves_ += slots.size();
+}
+
 void NodeTable::rename_leaf(std::uint32_t s, const H256& word) {
   NodeSlot& slot = slots_[s];
   internal_check((slot.flags & (kSingleEntry | kLeafEntry)) != 0, "a renamed leaf is indexed");
@@ -250,6 +295,19 @@ void NodeTable::set_pair(std::uint32_t s, std::uint8_t fork_height, const H256& 
   slot.fork_height = fork_height;
   slot.key = key;
   slot.flags |= kPairEntry;
+}
+
+void NodeTable::link_new_pair(std::uint32_t s, std::uint8_t fork_height, const H256& key,
+                              std::uint32_t left, std::uint32_t right) {
+  NodeSlot& slot = slots_[s];
+  internal_check(slot.flags == 0, "a new Pair's slot holds no entry");
+  ++slots_[left].refs;
+  ++slots_[right].refs;
+  slot.left = left;
+  slot.right = right;
+  slot.fork_height = fork_height;
+  slot.key = key;
+  slot.flags = kPairEntry;
 }
 
 void NodeTable::clear_pair(std::uint32_t s) {

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "base/h256.h"
 #include "smt/detail/chunked_arena.h"
@@ -125,6 +126,13 @@ class NodeTable {
   // and the counts. remove_leaf_flags does not release the slot.
   void add_leaf_flags(std::uint32_t s, std::uint8_t bits);
   void remove_leaf_flags(std::uint32_t s, std::uint8_t bits);
+  // add_new_leaves gives each slot of `slots` (distinct slots holding leaf
+  // words, no entry yet, and no other slot the same word) a Single and a
+  // leaf entry, as add_leaf_flags does one by one; reserve must have made
+  // room; allocates nothing. A long list is indexed on two cores, each
+  // taking the words whose probe stays within its half of the index, and
+  // the few whose probe would cross into the other half after both.
+  void add_new_leaves(std::span<const std::uint32_t> slots);
   // rename_leaf gives slot `s` (which holds a Single or a leaf) the leaf
   // word `word`, which no other slot holds, moving its index entry; reserve
   // must have made room for one entry.
@@ -136,6 +144,13 @@ class NodeTable {
   // and no leaf.
   void set_pair(std::uint32_t s, std::uint8_t fork_height, const H256& key, std::uint32_t left,
                 std::uint32_t right);
+  // link_new_pair is set_pair for a slot `s` that holds no entry, leaving
+  // the new Pair out of the entry counts (count_new_pairs adds them): it
+  // touches slots `s`, `left` and `right` alone, so that Pairs of disjoint
+  // subtrees may be linked on several threads.
+  void link_new_pair(std::uint32_t s, std::uint8_t fork_height, const H256& key,
+                     std::uint32_t left, std::uint32_t right);
+  void count_new_pairs(std::size_t count) { pairs_ += count; }
   // clear_pair removes the Pair of slot `s` (if any), drops its references
   // (releasing the children) and releases `s`.
   void clear_pair(std::uint32_t s);
