@@ -7,7 +7,10 @@
 // Neither height nor position enters a hash.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
 #include "base/h256.h"
 #include "base/keccak.h"
@@ -21,6 +24,14 @@ H256 hash_leaf(const H256& key, const H256& value_word);
 // merge returns `right` when `left` is zero, `left` when `right` is zero,
 // otherwise Keccak-256 of `left` followed by `right`.
 H256 merge(const H256& left, const H256& right);
+
+// hash_by_rank makes the Keccak-256 calls of new forks eight at a time.
+// Each fork of `forks` has a `rank` above that of any child of it among
+// them (one more than its higher child's, counting leaves as 0), so that
+// hashing rank by rank hashes every fork's children before it.
+// `add(hashes, fork)` queues the fork's call in `hashes` (a PairHashes).
+template <class Fork, class Add>
+void hash_by_rank(std::span<Fork> forks, const Add& add);
 
 // PairHashes collects Keccak-256 calls over two words (a leaf's key and
 // value word, a fork's children, both non-zero) and makes them eight at a
@@ -47,5 +58,21 @@ class PairHashes {
   const Digest256* right_[kKeccakBatch];
   Digest256* out_[kKeccakBatch];
 };
+
+template <class Fork, class Add>
+void hash_by_rank(std::span<Fork> forks, const Add& add) {
+  if (forks.empty()) return;
+  auto low = forks.front().rank, high = low;
+  for (const Fork& fork : forks) {
+    low = std::min(low, fork.rank);
+    high = std::max(high, fork.rank);
+  }
+  PairHashes hashes;
+  for (std::uint32_t rank = low; rank <= high; ++rank) {
+    for (Fork& fork : forks)
+      if (fork.rank == rank) add(hashes, fork);
+    hashes.flush();
+  }
+}
 
 }  // namespace zol::smt

@@ -177,17 +177,9 @@ BatchPlan::Outcome BatchPlan::join(std::uint8_t height, const Outcome& left, con
 }
 
 void BatchPlan::hash_waiting() {
-  if (hashed_ == forks_.size()) return;
-  const auto waiting = std::span(forks_).subspan(hashed_);
-  const auto [low, high] = std::minmax_element(
-      waiting.begin(), waiting.end(), [](const Fork& a, const Fork& b) { return a.rank < b.rank; });
-  const std::uint16_t first = low->rank, last = high->rank;
-  PairHashes hashes;
-  for (std::uint32_t rank = first; rank <= last; ++rank) {
-    for (Fork& fork : waiting)
-      if (fork.rank == rank) hashes.add(word_of(fork.left), word_of(fork.right), fork.word);
-    hashes.flush();
-  }
+  hash_by_rank(std::span(forks_).subspan(hashed_), [this](PairHashes& hashes, Fork& fork) {
+    hashes.add(word_of(fork.left), word_of(fork.right), fork.word);
+  });
   hashed_ = forks_.size();
 }
 

@@ -116,8 +116,7 @@ class BatchPlan {
   std::uint8_t reach(const H256& key, Range range) const;
   std::uint32_t slot_of(Child child) const;
   const H256& word_of(Child child) const;
-  // hash_waiting hashes the words of forks_[hashed_, end), eight at a time
-  // and rank by rank, so that each fork's children are hashed before it.
+  // hash_waiting hashes the words of forks_[hashed_, end) (hash_by_rank).
   // Forks are added children first, so they can be hashed at any time.
   void hash_waiting();
 

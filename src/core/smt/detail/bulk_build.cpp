@@ -16,11 +16,10 @@ namespace zol::smt::detail {
 namespace {
 
 // ForkHashes hashes the words of new forks eight at a time. A fork waits
-// with its rank (1 over two leaves, one more than its higher child) until
-// a few thousand wait; they are then hashed rank by rank, so that every
-// fork's children are hashed before it. Forks arrive children first, so
-// whatever waits can be hashed at any time, and the recent forks' slots
-// are still in cache.
+// with its rank (0 for a leaf, one more than its higher child) until a few
+// thousand wait; they are then hashed rank by rank (hash_by_rank). Forks
+// arrive children first, so whatever waits can be hashed at any time, and
+// the recent forks' slots are still in cache.
 class ForkHashes {
  public:
   explicit ForkHashes(NodeTable& table) : table_(table) { waiting_.reserve(kWaiting); }
@@ -31,18 +30,9 @@ class ForkHashes {
   }
 
   void flush() {
-    if (waiting_.empty()) return;
-    const auto [low, high] = std::minmax_element(
-        waiting_.begin(), waiting_.end(),
-        [](const Waiting& a, const Waiting& b) { return a.rank < b.rank; });
-    const std::uint16_t first = low->rank, last = high->rank;
-    PairHashes hashes;
-    for (std::uint32_t rank = first; rank <= last; ++rank) {
-      for (const Waiting& fork : waiting_)
-        if (fork.rank == rank)
-          hashes.add(table_[fork.left].word, table_[fork.right].word, table_[fork.slot].word);
-      hashes.flush();
-    }
+    hash_by_rank(std::span(waiting_), [this](PairHashes& hashes, const Waiting& fork) {
+      hashes.add(table_[fork.left].word, table_[fork.right].word, table_[fork.slot].word);
+    });
     waiting_.clear();
   }
 
