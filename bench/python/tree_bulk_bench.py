@@ -11,10 +11,12 @@ to the same work done one write at a time in the same run:
 Times are CPU time of the process (the machine is shared), the best of a
 few repeats; work spread over both cores is also timed on the wall clock.
 from_leaves is also set against its hash bound: a 64-byte Keccak-256 call
-of the core (build/core-bench, make bench-core) per leaf value, leaf and fork.
+of the core (build/core-bench, make bench-core) per leaf value, leaf and
+fork; on one core (the process held to one CPU) and on both.
 Usage: tree_bulk_bench.py [--million]   (N = 10^5, or 10^6).
 """
 import copy
+import os
 import random
 import sys
 import time
@@ -40,6 +42,17 @@ def best_seconds(work, clock=time.process_time, repeat=REPEAT):
         result = work()
         best = min(best, clock() - start)
     return best, result
+
+
+def on_one_core(work):
+    """work() with the process held to one CPU: its threads then share that
+    core, so the wall clock gives what the work costs on one core."""
+    cpus = os.sched_getaffinity(0)
+    os.sched_setaffinity(0, {min(cpus)})
+    try:
+        return work()
+    finally:
+        os.sched_setaffinity(0, cpus)
 
 
 def trader(rng):
@@ -73,12 +86,14 @@ def main():
         calls = 3 * size - 1
         bound_s = calls * keccak * 1e-9
         bulk_wall_s, _ = best_seconds(lambda: QuenteralSMT.from_leaves(leaves), time.perf_counter)
+        one_core_s = on_one_core(
+            lambda: best_seconds(lambda: QuenteralSMT.from_leaves(leaves), time.perf_counter)[0])
         print(f"from_leaves against its hash bound ({calls} calls of {keccak:.0f} ns, "
-              f"{bound_s:.3f} s): {bulk_s / bound_s:.2f}x in CPU time, "
-              f"{bulk_wall_s / bound_s:.2f}x wall")
-        record("tree", f"from_leaves, {size} Trader leaves (CPU)", bulk_s,
+              f"{bound_s:.3f} s): {one_core_s / bound_s:.2f}x on one core, "
+              f"{bulk_wall_s / bound_s:.2f}x on two (wall); {bulk_s / bound_s:.2f}x in CPU time")
+        record("tree", f"from_leaves, {size} Trader leaves (one core, wall)", one_core_s,
                f"hash bound: {calls} Keccak-256 calls", bound_s, "s")
-        record("tree", f"from_leaves, {size} Trader leaves (wall)", bulk_wall_s,
+        record("tree", f"from_leaves, {size} Trader leaves (both cores, wall)", bulk_wall_s,
                f"hash bound: {calls} Keccak-256 calls", bound_s, "s")
 
     batch = [(keys[rng.randrange(size)].encode_key(), trader(rng).as_item()) for _ in range(BATCH)]
