@@ -101,8 +101,9 @@ class ChunkedArena {
   const T& operator[](std::uint32_t i) const { return chunks_[chunk_of(i)][offset_of(i)]; }
 
   // reserve allocates chunks until `extra` more elements fit without
-  // allocating; when the new chunks hold kFaultInBytes or more, their pages
-  // are faulted in on every core, unless `touch` leaves that to the caller.
+  // allocating. When the reservation takes kFaultInBytes or more, the new
+  // chunks' pages up to its end are faulted in on every core, unless
+  // `touch` leaves that to the caller's writes.
   // Throws std::bad_alloc; on failure the arena is unchanged except for
   // chunks added (which hold no elements).
   void reserve(std::size_t extra, FirstTouch touch = FirstTouch::kAllCores) {
