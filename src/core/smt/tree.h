@@ -139,9 +139,10 @@ class SparseMerkleTree {
     if (pairs.empty()) return tree;
     internal_check(pairs.size() < detail::kNoSlot, "a batch holds fewer than 2^32 - 1 writes");
     // Memory peaks while the values move into the store, out of the pairs
-    // they come from. So the pairs are taken from the back, each destroyed
-    // once its value has moved and the pages they held handed back as they
-    // empty: the input shrinks as the store grows. Only then is the batch
+    // they come from. So the back half of the pairs is taken from the
+    // back, each pair destroyed once its value has moved and the pages they
+    // held handed back as they empty, while the front half moves on another
+    // core: the input shrinks as the store grows. Only then is the batch
     // put in order, from the keys kept aside and the values where they now
     // lie. Values the batch does not keep (replaced by a later pair for
     // their key, or deletions) are dropped again.
@@ -149,15 +150,21 @@ class SparseMerkleTree {
     std::vector<H256> keys;
     keys.reserve(count);
     for (const auto& pair : pairs) keys.push_back(pair.first);
-    // Pair p's value is taken count - 1 - p'th, and so gets that index.
+    // Pair p's value goes to index count - 1 - p.
     const auto index_of = [count](std::size_t p) { return std::uint32_t(count - 1 - p); };
+    static_assert(std::is_nothrow_move_constructible_v<V>, "values move on two threads");
     constexpr std::size_t kReleaseEvery = std::size_t{1} << 16;
-    const TreeResult<void> placed = tree.store_.fill_values(count, [&](std::size_t taken) {
+    constexpr std::size_t kSharedValues = std::size_t{1} << 15;
+    Write* const front = pairs.data();  // the front half's thread never touches the vector
+    const auto take = [&](std::size_t i) noexcept {
+      if (count >= kSharedValues && i >= count / 2)
+        return V(std::move(value_of(front[count - 1 - i])));
       V value = std::move(value_of(pairs.back()));
       pairs.pop_back();
-      if (taken % kReleaseEvery == kReleaseEvery - 1) detail::release_unused_pages(pairs);
+      if (i % kReleaseEvery == kReleaseEvery - 1) detail::release_unused_pages(pairs);
       return value;
-    });
+    };
+    const TreeResult<void> placed = tree.store_.fill_values(count, kSharedValues, take);
     internal_check(placed.has_value(), "a new store has no poisoned lock");
     std::vector<Write>().swap(pairs);
     std::vector<detail::BatchWrite> order(count);

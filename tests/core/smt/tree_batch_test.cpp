@@ -126,10 +126,10 @@ TEST(TreeBatch, MatchesOneByOneWritesOnRandomTrees) {
   }
 }
 
-// A build large enough that its writes are sorted and its two halves built
-// on two cores (over 32768 writes and over 16384 a side), with deletions and
-// keys repeated across the halves, ends where the same writes one by one
-// end, entries and Pair keys included.
+// A build large enough that its values move, its writes are sorted and its
+// two halves are built on two cores (over 32768 writes, over 16384 a side),
+// with deletions and keys repeated across the halves, ends where the same
+// writes one by one end, entries and Pair keys included.
 TEST(TreeBatch, BuildSharedOverTheCoresMatchesOneByOneWrites) {
   std::mt19937_64 rng(43);
   const std::vector<H256> pool = mixed_keys(rng, 50'000);

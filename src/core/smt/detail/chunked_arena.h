@@ -125,6 +125,28 @@ class ChunkedArena {
     });
   }
 
+  // append_in_halves constructs elements [size(), size() + count) from
+  // make(i), i counting from 0, and counts them; reserve must have made
+  // room. Below `shared_from` elements all i are made in order on the
+  // calling thread; from there on, i < count / 2 in order on the calling
+  // thread and the rest in order beside it on another core (run_beside).
+  // `make` must not throw.
+  template <class Make>
+  void append_in_halves(std::size_t count, std::size_t shared_from, const Make& make) {
+    internal_check(count <= capacity() - size_, "append_in_halves follows a reserve");
+    static_assert(noexcept(T(make(std::size_t{}))), "the parts run on threads of their own");
+    const std::size_t first = size_;
+    const auto fill = [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) new (&(*this)[std::uint32_t(first + i)]) T(make(i));
+    };
+    if (count < shared_from) {
+      fill(0, count);
+    } else {
+      run_beside([&] { fill(count / 2, count); }, [&] { fill(0, count / 2); });
+    }
+    size_ += count;
+  }
+
   // emplace_back constructs a new element from `args` at index size() and
   // returns that index; reserve must have made room. If the constructor
   // throws, nothing changes.
