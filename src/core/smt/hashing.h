@@ -33,6 +33,10 @@ H256 merge(const H256& left, const H256& right);
 template <class Fork, class Add>
 void hash_by_rank(std::span<Fork> forks, const Add& add);
 
+// How many new forks wait before they are hashed: enough that each rank
+// fills batches of eight, few enough that their slots are still in cache.
+inline constexpr std::size_t kWaitingForks = 4096;
+
 // PairHashes collects Keccak-256 calls over two words (a leaf's key and
 // value word, a fork's children, both non-zero) and makes them eight at a
 // time (keccak256_concat_batch), several times faster than one by one. A

@@ -171,8 +171,7 @@ BatchPlan::Outcome BatchPlan::join(std::uint8_t height, const Outcome& left, con
   const auto rank = std::uint16_t(std::max(rank_of(left.child), rank_of(right.child)) + 1);
   forks_.push_back(
       Fork{H256{}, left.child, right.child, latest, kNoSlot, kNoSlot, rank, height});
-  constexpr std::size_t kWaiting = 4096;
-  if (forks_.size() - hashed_ >= kWaiting) hash_waiting();
+  if (forks_.size() - hashed_ >= kWaitingForks) hash_waiting();
   return Outcome{Child{std::uint32_t(forks_.size() - 1), Made::kFork}, latest};
 }
 

@@ -22,11 +22,11 @@ namespace {
 // the recent forks' slots are still in cache.
 class ForkHashes {
  public:
-  explicit ForkHashes(NodeTable& table) : table_(table) { waiting_.reserve(kWaiting); }
+  explicit ForkHashes(NodeTable& table) : table_(table) { waiting_.reserve(kWaitingForks); }
 
   void add(std::uint32_t slot, std::uint32_t left, std::uint32_t right, std::uint16_t rank) {
     waiting_.push_back({slot, left, right, rank});
-    if (waiting_.size() == kWaiting) flush();
+    if (waiting_.size() == kWaitingForks) flush();
   }
 
   void flush() {
@@ -37,7 +37,6 @@ class ForkHashes {
   }
 
  private:
-  static constexpr std::size_t kWaiting = 4096;
   struct Waiting {
     std::uint32_t slot, left, right;
     std::uint16_t rank;
