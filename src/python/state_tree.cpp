@@ -47,38 +47,88 @@ struct GenesisSpecsArg {
 
 // Keys and items: a sequence (not a str) of (H256, Item or None) tuples,
 // converted once before the call runs (the leaves a proof is checked
-// against, a tree's leaves, a batch of writes).
+// against, a batch of writes).
 struct KeyedItemsArg {
   std::vector<state::KeyedItem> items;
 };
+
+// The same, each item left in its object for the call to copy once, to
+// where it keeps it (a new tree's leaves). The sequence holds the pairs and
+// they the items, which stay as they are while no Python code runs.
+struct KeyedItemRefsArg {
+  Ref sequence;
+  std::vector<state::KeyedItemRef> refs;
+};
+
+// for_each_keyed_item calls reserve(number of pairs), then add(key, item)
+// for each pair of `obj`, `item` borrowed from the pair, and returns the
+// sequence that holds the pairs.
+template <class Reserve, class Add>
+Converted<Ref> for_each_keyed_item(PyObject* obj, const Reserve& reserve, const Add& add) {
+  if (PyUnicode_Check(obj) || !PySequence_Check(obj))
+    return std::unexpected(wrong_type(obj, "Sequence"));
+  Ref fast = Ref::steal(PySequence_Fast(obj, "expected a sequence"));
+  if (!fast) return std::unexpected(pending_failure());
+  const Py_ssize_t size = PySequence_Fast_GET_SIZE(fast.get());
+  PyObject** elements = PySequence_Fast_ITEMS(fast.get());  // borrowed from `fast`
+  reserve(std::size_t(size));
+  for (Py_ssize_t i = 0; i < size; ++i) {
+    PyObject* pair = elements[i];
+    if (!PyTuple_Check(pair)) return std::unexpected(wrong_type(pair, "tuple"));
+    if (PyTuple_GET_SIZE(pair) != 2)
+      return std::unexpected(ConvertError{PyExc_TypeError, "expected a (key, item) pair"});
+    Converted<H256> key = Converter<H256>::from_py(PyTuple_GET_ITEM(pair, 0));
+    if (!key) return std::unexpected(std::move(key.error()));
+    if (Converted<void> added = add(*key, PyTuple_GET_ITEM(pair, 1)); !added)
+      return std::unexpected(std::move(added.error()));
+  }
+  return fast;
+}
+
+constexpr const char* kKeyedItemsAnnotation = "Sequence[tuple[H256, Item | None]]";
 
 }  // namespace
 
 template <>
 struct Converter<KeyedItemsArg> {
   static constexpr const char* kTypeName = "Sequence";
-  static constexpr const char* kArgAnnotation = "Sequence[tuple[H256, Item | None]]";
+  static constexpr const char* kArgAnnotation = kKeyedItemsAnnotation;
   static Converted<KeyedItemsArg> from_py(PyObject* obj) {
-    if (PyUnicode_Check(obj) || !PySequence_Check(obj))
-      return std::unexpected(wrong_type(obj, kTypeName));
-    Ref fast = Ref::steal(PySequence_Fast(obj, "expected a sequence"));
-    if (!fast) return std::unexpected(pending_failure());
-    const Py_ssize_t size = PySequence_Fast_GET_SIZE(fast.get());
-    PyObject** elements = PySequence_Fast_ITEMS(fast.get());  // borrowed from `fast`
     KeyedItemsArg out;
-    out.items.reserve(static_cast<std::size_t>(size));
-    for (Py_ssize_t i = 0; i < size; ++i) {
-      PyObject* pair = elements[i];
-      if (!PyTuple_Check(pair)) return std::unexpected(wrong_type(pair, "tuple"));
-      if (PyTuple_GET_SIZE(pair) != 2)
-        return std::unexpected(ConvertError{PyExc_TypeError, "expected a (key, item) pair"});
-      Converted<H256> key = Converter<H256>::from_py(PyTuple_GET_ITEM(pair, 0));
-      if (!key) return std::unexpected(std::move(key.error()));
+    const auto reserve = [&](std::size_t size) { out.items.reserve(size); };
+    const auto add = [&](const H256& key, PyObject* item_obj) -> Converted<void> {
       Converted<std::optional<items::Item>> item =
-          Converter<std::optional<items::Item>>::from_py(PyTuple_GET_ITEM(pair, 1));
+          Converter<std::optional<items::Item>>::from_py(item_obj);
       if (!item) return std::unexpected(std::move(item.error()));
-      out.items.emplace_back(*key, std::move(*item));
-    }
+      out.items.emplace_back(key, std::move(*item));
+      return {};
+    };
+    Converted<Ref> walked = for_each_keyed_item(obj, reserve, add);
+    if (!walked) return std::unexpected(std::move(walked.error()));
+    return out;
+  }
+};
+
+template <>
+struct Converter<KeyedItemRefsArg> {
+  static constexpr const char* kTypeName = "Sequence";
+  static constexpr const char* kArgAnnotation = kKeyedItemsAnnotation;
+  static Converted<KeyedItemRefsArg> from_py(PyObject* obj) {
+    KeyedItemRefsArg out;
+    const auto reserve = [&](std::size_t size) { out.refs.reserve(size); };
+    const auto add = [&](const H256& key, PyObject* item_obj) -> Converted<void> {
+      const items::Item* item = nullptr;  // None deletes
+      if (item_obj != Py_None) {
+        Converted<const items::Item*> record = record_to_copy<items::Item>(item_obj);
+        if (!record) return std::unexpected(std::move(record.error()));
+        item = *record;
+      }
+      out.refs.push_back({key, item});
+      return {};
+    };
+    Converted<Ref> walked = for_each_keyed_item(obj, reserve, add);
+    if (!walked) return std::unexpected(std::move(walked.error()));
+    out.sequence = std::move(*walked);
     return out;
   }
 };
@@ -157,9 +207,12 @@ zol::Result<bool> verify_merkle_proof(H256 root, BytesView proof, KeyedItemsArg 
 
 // Builds, and batch writes, hash the whole input at once: other Python
 // threads run meanwhile (a batch holds the tree's exclusive borrow).
-zol::Result<StateTree> from_leaves(KeyedItemsArg leaves, std::optional<H256> expected_root) {
+// The items are copied out of their objects first, with the lock held.
+zol::Result<StateTree> from_leaves(KeyedItemRefsArg leaves, std::optional<H256> expected_root) {
+  zol::Result<state::CheckedLeaves> checked = state::check_leaves(leaves.refs);
+  if (!checked) return std::unexpected(std::move(checked.error()));
   WithoutInterpreterLock unlocked;
-  return state::from_leaves(std::move(leaves.items), expected_root);
+  return state::from_leaves(std::move(*checked), expected_root);
 }
 
 Returned<H256> store_items(StateTree& self, KeyedItemsArg leaves) {

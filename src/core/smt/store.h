@@ -92,13 +92,16 @@ class ValueArena {
     const std::size_t total = values_.size() + count;
     if (free_.capacity() <= total) free_.reserve(2 * total + 16);
   }
-  // append_in_halves moves `count` values into an arena that holds none,
-  // value i from take(i) at index i (see ChunkedArena::append_in_halves).
-  template <class Take>
-  void append_in_halves(std::size_t count, std::size_t shared_from, const Take& take) {
+  // append_in_halves makes `count` values into an arena that holds none,
+  // value i from make(i) at index i (see ChunkedArena::append_in_halves).
+  // Its pages are touched as they fill, not all at once: a caller that
+  // hands back the memory of what it has taken meanwhile (from_pairs) keeps
+  // the two from being resident together.
+  template <class Make>
+  void append_in_halves(std::size_t count, std::size_t shared_from, const Make& make) {
     internal_check(values_.size() == 0, "the value arena was empty");
     reserve(count, FirstTouch::kOnUse);
-    values_.append_in_halves(count, shared_from, take);
+    values_.append_in_halves(count, shared_from, make);
   }
   // erase resets entry `i`, which must hold a value, and frees its index.
   void erase(std::uint32_t i) {
@@ -255,20 +258,6 @@ class ConcurrentStore {
       for (std::size_t i = 0; i < count; ++i)
         if (V* value = value_at(i)) indices[i] = values.emplace(std::move(*value));
       return indices;
-    });
-  }
-  // fill_values moves the values `take(i)` (a `V`) for i in [0, count)
-  // into the value arena of a store that holds none yet, after making room
-  // for all of them: value i gets index i. The i are taken in order, from
-  // `shared_from` values on in two halves on two cores (see ChunkedArena::
-  // append_in_halves); `take` must not throw. The arena's pages are touched as they fill, not
-  // all at once: a caller that hands back the memory of what it has taken
-  // meanwhile (from_pairs) keeps the two from being resident together.
-  template <class Take>
-  [[nodiscard]] TreeResult<void> fill_values(std::size_t count, std::size_t shared_from,
-                                             const Take& take) {
-    return leaves_.write([&](detail::ValueArena<V>& values) {
-      values.append_in_halves(count, shared_from, take);
     });
   }
   // drop_values frees every index of `indices` but kNoSlot.

@@ -37,6 +37,7 @@
 #include "smt/store.h"
 #include "smt/tree_error.h"
 #include "smt/value.h"
+#include "smt/write_columns.h"
 
 namespace zol::smt {
 
@@ -135,60 +136,56 @@ class SparseMerkleTree {
   // it built.
   template <class Write = std::pair<H256, V>, class ValueOf = PairValue>
   static SparseMerkleTree from_pairs(std::vector<Write> pairs, const ValueOf& value_of = {}) {
-    SparseMerkleTree tree;
-    if (pairs.empty()) return tree;
-    internal_check(pairs.size() < detail::kNoSlot, "a batch holds fewer than 2^32 - 1 writes");
-    // Memory peaks while the values move into the store, out of the pairs
-    // they come from. So the back half of the pairs is taken from the
-    // back, each pair destroyed once its value has moved and the pages they
-    // held handed back as they empty, while the front half moves on another
-    // core: the input shrinks as the store grows. Only then is the batch
-    // put in order, from the keys kept aside and the values where they now
-    // lie. Values the batch does not keep (replaced by a later pair for
-    // their key, or deletions) are dropped again.
+    // Memory peaks while the values move into their column, out of the
+    // pairs they come from. So this thread takes the pairs from the back,
+    // destroying each once its value has moved and handing the pages they
+    // held back as they empty, while the front half moves on another core:
+    // the input shrinks as the values' column grows.
     const std::size_t count = pairs.size();
     std::vector<H256> keys;
     keys.reserve(count);
     for (const auto& pair : pairs) keys.push_back(pair.first);
-    // Pair p's value goes to index count - 1 - p.
-    const auto index_of = [count](std::size_t p) { return std::uint32_t(count - 1 - p); };
     static_assert(std::is_nothrow_move_constructible_v<V>, "values move on two threads");
     constexpr std::size_t kReleaseEvery = std::size_t{1} << 16;
-    constexpr std::size_t kSharedValues = std::size_t{1} << 15;
+    const bool shared = count >= WriteColumns<V>::kSharedFrom;
     Write* const front = pairs.data();  // the front half's thread never touches the vector
     const auto take = [&](std::size_t i) noexcept {
-      if (count >= kSharedValues && i >= count / 2)
-        return V(std::move(value_of(front[count - 1 - i])));
+      if (shared && i < count / 2) return V(std::move(value_of(front[i])));
       V value = std::move(value_of(pairs.back()));
       pairs.pop_back();
-      if (i % kReleaseEvery == kReleaseEvery - 1) detail::release_unused_pages(pairs);
+      if (i % kReleaseEvery == 0) detail::release_unused_pages(pairs);
       return value;
     };
-    const TreeResult<void> placed = tree.store_.fill_values(count, kSharedValues, take);
-    internal_check(placed.has_value(), "a new store has no poisoned lock");
+    WriteColumns<V> columns(std::move(keys), take);
     std::vector<Write>().swap(pairs);
+    return from_columns(std::move(columns));
+  }
+
+  // from_columns is from_pairs for writes held as columns; the values'
+  // column becomes the store's value arena, so no value moves again.
+  static SparseMerkleTree from_columns(WriteColumns<V> columns) {
+    SparseMerkleTree tree;
+    const std::size_t count = columns.size();
+    if (count == 0) return tree;
+    internal_check(count < detail::kNoSlot, "a batch holds fewer than 2^32 - 1 writes");
     std::vector<detail::BatchWrite> order(count);
-    const TreeResult<void> read = tree.store_.read_values([&](const detail::ValueArena<V>& values) {
-      fill_batch_order(order, [&](std::size_t i) -> const H256& { return keys[i]; },
-                       [&](std::size_t i) -> const V& { return values[index_of(i)]; });
-    });
-    internal_check(read.has_value(), "a new store has no poisoned lock");
-    std::vector<H256>().swap(keys);
+    fill_batch_order(order, [&](std::size_t i) -> const H256& { return columns.key(i); },
+                     [&](std::size_t i) -> const V& { return columns.value(i); });
+    std::vector<H256>().swap(columns.keys_);
     detail::order_batch(order);
-    // The order keeps one write per key, by position; every value it does
-    // not keep is dropped.
+    // The order keeps one write per key, the last; the values it does not
+    // keep (replaced by a later write for their key, or deletions) are
+    // dropped. Write i's value has index i.
     std::vector<std::uint32_t> value_indices(order.size(), detail::kNoSlot);
     std::vector<bool> kept(count);
     for (std::size_t w = 0; w < order.size(); ++w) {
       if (order[w].word.is_zero()) continue;
-      value_indices[w] = index_of(order[w].seq);
+      value_indices[w] = order[w].seq;
       kept[order[w].seq] = true;
     }
-    std::vector<std::uint32_t> dropped;
-    for (std::size_t p = 0; p < count; ++p)
-      if (!kept[p]) dropped.push_back(index_of(p));
-    const TreeResult<void> gone = tree.store_.drop_values(dropped);
-    internal_check(gone.has_value(), "a new store has no poisoned lock");
+    for (std::size_t i = 0; i < count; ++i)
+      if (!kept[i]) columns.values_.erase(std::uint32_t(i));
+    tree.store_ = ConcurrentStore<V>(detail::NodeTable{}, std::move(columns.values_));
     const TreeResult<detail::BatchRoot> built =
         tree.store_.write_nodes([&](detail::NodeTable& table) {
           return detail::build_new_table(table, order, value_indices);

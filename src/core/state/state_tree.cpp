@@ -1,5 +1,9 @@
 #include "state/state_tree.h"
 
+#include <atomic>
+#include <cstddef>
+#include <limits>
+
 #include "base/debug_format.h"
 #include "base/parallel.h"
 
@@ -55,13 +59,9 @@ Result<void> check_writes(std::vector<KeyedItem>& items) {
 // The item a checked write holds.
 constexpr auto kWrittenItem = [](KeyedItem& write) -> items::Item& { return *write.second; };
 
-}  // namespace
-
-Result<StateTree> from_leaves(std::vector<KeyedItem> leaves,
-                              const std::optional<H256>& expected_root) {
-  if (Result<void> checked = check_writes(leaves); !checked)
-    return std::unexpected(std::move(checked.error()));
-  StateTree tree = StateTree::from_pairs(std::move(leaves), kWrittenItem);
+// with_expected_root returns `tree`, or the root mismatch error when
+// `expected_root` is given and the tree's root differs.
+Result<StateTree> with_expected_root(StateTree tree, const std::optional<H256>& expected_root) {
   if (expected_root && tree.root() != *expected_root) {
     std::string message = "root mismatch: expected ";
     message += to_hex(*expected_root);
@@ -70,6 +70,43 @@ Result<StateTree> from_leaves(std::vector<KeyedItem> leaves,
     return std::unexpected(Error::other(message));
   }
   return tree;
+}
+
+}  // namespace
+
+Result<StateTree> from_leaves(std::vector<KeyedItem> leaves,
+                              const std::optional<H256>& expected_root) {
+  if (Result<void> checked = check_writes(leaves); !checked)
+    return std::unexpected(std::move(checked.error()));
+  return with_expected_root(StateTree::from_pairs(std::move(leaves), kWrittenItem), expected_root);
+}
+
+Result<CheckedLeaves> check_leaves(std::span<const KeyedItemRef> leaves) {
+  std::vector<H256> keys;
+  keys.reserve(leaves.size());
+  for (const KeyedItemRef& leaf : leaves) keys.push_back(leaf.key);
+  // Each item is checked as it is copied, on whichever core copies it; a
+  // batch with a write that fails reports its first one, the copy dropped.
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  std::atomic<std::size_t> first_misfit = kNone;
+  const auto copy = [&](std::size_t i) {
+    const items::Item* item = leaves[i].item;
+    if (item == nullptr) return items::Item{};
+    if (!check_item_fits_key(leaves[i].key, *item)) {
+      std::size_t first = first_misfit.load(std::memory_order_relaxed);
+      while (i < first && !first_misfit.compare_exchange_weak(first, i, std::memory_order_relaxed)) {
+      }
+    }
+    return items::Item(*item);
+  };
+  CheckedLeaves checked(std::move(keys), copy);
+  if (const std::size_t i = first_misfit.load(std::memory_order_relaxed); i != kNone)
+    return std::unexpected(check_item_fits_key(leaves[i].key, *leaves[i].item).error());
+  return checked;
+}
+
+Result<StateTree> from_leaves(CheckedLeaves leaves, const std::optional<H256>& expected_root) {
+  return with_expected_root(StateTree::from_columns(std::move(leaves)), expected_root);
 }
 
 StateResult<H256> store_items(StateTree& tree, std::vector<KeyedItem> items) {

@@ -326,14 +326,24 @@ struct Converter<std::expected<T, E>> {
 // --- bound records by value: a copy of the instance's record ---------------
 // A result handed over as an rvalue moves into the new instance, so a record
 // that cannot be copied (the tree) leaves the same way as any other.
+// record_to_copy checks `obj` as the copy does and returns its record, for
+// a caller that copies it later, before any Python code runs (a batch of
+// records copied at once).
+template <Bound T>
+Converted<const T*> record_to_copy(PyObject* obj) {
+  if (!is_instance<T>(obj)) return std::unexpected(wrong_type(obj, BoundClass<T>::kName));
+  if (header_of(obj)->borrow == kExclusive)
+    return std::unexpected(ConvertError{PyExc_RuntimeError, "Already mutably borrowed"});
+  return &value_of<T>(obj);
+}
+
 template <Bound T>
 struct Converter<T> {
   static constexpr const char* kTypeName = BoundClass<T>::kName;
   static Converted<T> from_py(PyObject* obj) {
-    if (!is_instance<T>(obj)) return std::unexpected(wrong_type(obj, kTypeName));
-    if (header_of(obj)->borrow == kExclusive)
-      return std::unexpected(ConvertError{PyExc_RuntimeError, "Already mutably borrowed"});
-    return value_of<T>(obj);
+    Converted<const T*> record = record_to_copy<T>(obj);
+    if (!record) return std::unexpected(std::move(record.error()));
+    return **record;
   }
   static Ref to_py(const T& value) { return make_instance<T>(value); }
   static Ref to_py(T&& value) { return make_instance<T>(std::move(value)); }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 
@@ -132,6 +134,46 @@ TEST(ChunkedArena, LargeReservationKeepsElementsAndTakesNewOnes) {
   for (std::size_t i = kBefore; i < kBefore + extra; ++i) arena.emplace_back(element(i));
   for (std::size_t i = 0; i < kBefore + extra; i += 997)
     ASSERT_EQ(arena[std::uint32_t(i)], element(i)) << i;
+}
+
+// Made: an element made on either core, its live instances counted.
+struct Made {
+  static inline std::atomic<int> live = 0;
+  std::size_t n;
+  explicit Made(std::size_t v) : n(v) { ++live; }
+  Made(const Made&) = delete;
+  Made& operator=(const Made&) = delete;
+  ~Made() { --live; }
+};
+
+// append_in_halves puts make(i) at the i-th new index, on one core or two;
+// when make throws, on either core, the elements made are destroyed and
+// the arena keeps what it held.
+TEST(ChunkedArena, AppendInHalvesPlacesEachElementOrLeavesTheArenaAsItWas) {
+  constexpr std::size_t kBefore = 3, kCount = 1000;
+  for (const std::size_t shared_from : {std::size_t{1}, kCount + 1}) {
+    SCOPED_TRACE(shared_from);
+    ChunkedArena<Made, 8> arena;
+    arena.reserve(kBefore + kCount);
+    for (std::size_t i = 0; i < kBefore; ++i) arena.emplace_back(100 + i);
+    for (const std::size_t fails_at : {std::size_t{0}, std::size_t{1}, kCount / 2 - 1, kCount / 2,
+                                       kCount - 1}) {
+      SCOPED_TRACE(fails_at);
+      const auto make = [fails_at](std::size_t i) {
+        if (i == fails_at) throw std::runtime_error("make failed");
+        return Made(i);
+      };
+      EXPECT_THROW(arena.append_in_halves(kCount, shared_from, make), std::runtime_error);
+      EXPECT_EQ(Made::live.load(), int(kBefore));
+      ASSERT_EQ(arena.size(), kBefore);
+    }
+    arena.append_in_halves(kCount, shared_from, [](std::size_t i) { return Made(i); });
+    ASSERT_EQ(arena.size(), kBefore + kCount);
+    EXPECT_EQ(Made::live.load(), int(kBefore + kCount));
+    for (std::size_t i = 0; i < kBefore; ++i) EXPECT_EQ(arena[std::uint32_t(i)].n, 100 + i);
+    for (std::size_t i = 0; i < kCount; ++i) ASSERT_EQ(arena[std::uint32_t(kBefore + i)].n, i) << i;
+  }
+  EXPECT_EQ(Made::live.load(), 0);
 }
 
 }  // namespace

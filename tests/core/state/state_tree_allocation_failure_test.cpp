@@ -152,6 +152,15 @@ TEST(StateTreeAllocationFailure, BatchesAndBulkBuildsLeaveNothingBehind) {
       [&] { blocks_left_by_failure(leaked, [&] { (void)from_leaves(keyed_items(1)).value(); }); },
       [&] { EXPECT_EQ(leaked, 0u); });
   EXPECT_GT(failures, 3 * kPerKind);
+  const std::vector<KeyedItem> items = keyed_items(1);
+  std::vector<KeyedItemRef> refs;
+  for (const auto& [key, item] : items) refs.push_back({key, &*item});
+  const std::size_t copy_failures = for_each_allocation_failure(
+      [&] {
+        blocks_left_by_failure(leaked, [&] { (void)from_leaves(check_leaves(refs).value()).value(); });
+      },
+      [&] { EXPECT_EQ(leaked, 0u); });
+  EXPECT_GT(copy_failures, 3 * kPerKind);
   StateTree built = from_leaves(keyed_items(1)).value();
   ASSERT_TRUE(store_items(tree, keyed_items(1)).has_value());
   EXPECT_TRUE(snapshot(built) == snapshot(tree));

@@ -56,6 +56,16 @@ Entries entries_of(const StateTree& tree) {
   return out;
 }
 
+// from_copies builds through check_leaves, each item referred to where it
+// lies in `items` and copied once.
+Result<StateTree> from_copies(const std::vector<KeyedItem>& items) {
+  std::vector<KeyedItemRef> refs;
+  for (const auto& [key, item] : items) refs.push_back({key, item ? &*item : nullptr});
+  Result<CheckedLeaves> checked = check_leaves(refs);
+  if (!checked) return std::unexpected(std::move(checked.error()));
+  return from_leaves(std::move(*checked));
+}
+
 void store_one_by_one(StateTree& tree, const std::vector<KeyedItem>& items) {
   for (const auto& [key, item] : items) ASSERT_TRUE(store_item_by_key(tree, key, item).has_value());
 }
@@ -88,6 +98,7 @@ TEST(StateTreeBatch, MatchesStoreItemByKeyOneByOne) {
     store_one_by_one(single, before);
     StateTree built = from_leaves(before).value();
     EXPECT_TRUE(entries_of(built) == entries_of(single));
+    EXPECT_TRUE(entries_of(from_copies(before).value()) == entries_of(single));
 
     store_one_by_one(single, batch);
     EXPECT_EQ(store_items(built, batch).value(), single.root());
@@ -110,9 +121,10 @@ TEST(StateTreeBatch, EveryPairIsCheckedBeforeAnyChange) {
     std::vector<KeyedItem> batch = good;
     batch.insert(batch.begin() + std::ptrdiff_t(at), misfit);
 
-    const Result<StateTree> built = from_leaves(batch);
-    ASSERT_FALSE(built.has_value());
-    EXPECT_EQ(built.error().message(), "key and item discriminant mismatch");
+    for (const Result<StateTree>& built : {from_leaves(batch), from_copies(batch)}) {
+      ASSERT_FALSE(built.has_value());
+      EXPECT_EQ(built.error().message(), "key and item discriminant mismatch");
+    }
 
     StateTree tree;
     store_one_by_one(tree, {{trader_word(9), trader(9)}, {stats_word(1), stats(1)}});
@@ -121,6 +133,29 @@ TEST(StateTreeBatch, EveryPairIsCheckedBeforeAnyChange) {
     ASSERT_FALSE(stored.has_value());
     EXPECT_EQ(stored.error(), single.error());
     EXPECT_TRUE(entries_of(tree) == unchanged);
+  }
+}
+
+// Large batches copy their items on two cores, each item checked where it
+// is copied: a misfit in either half fails the build, and the copies build
+// what the moved items build.
+TEST(StateTreeBatch, LargeBuildsFromCopiesCheckBothHalves) {
+  std::vector<KeyedItem> batch;
+  for (std::uint32_t i = 0; i < 40'000; ++i) {
+    primitives::TraderAddress address = trader_address(0);
+    address.bytes[1] = std::uint8_t(i >> 8);
+    address.bytes[2] = std::uint8_t(i);
+    const H256 key = keys::encode_key(keys::TraderKey{address});
+    batch.emplace_back(key, i % 7 == 0 ? std::nullopt : std::optional(trader(i % 5)));
+  }
+  EXPECT_TRUE(entries_of(from_copies(batch).value()) == entries_of(from_leaves(batch).value()));
+  for (const std::size_t at : {std::size_t{5}, std::size_t{39'000}}) {
+    SCOPED_TRACE(at);
+    std::vector<KeyedItem> spoiled = batch;
+    spoiled[at].second = stats(1);
+    const Result<StateTree> built = from_copies(spoiled);
+    ASSERT_FALSE(built.has_value());
+    EXPECT_EQ(built.error().message(), "key and item discriminant mismatch");
   }
 }
 

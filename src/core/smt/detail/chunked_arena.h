@@ -125,24 +125,36 @@ class ChunkedArena {
     });
   }
 
-  // append_in_halves constructs elements [size(), size() + count) from
-  // make(i), i counting from 0, and counts them; reserve must have made
-  // room. Below `shared_from` elements all i are made in order on the
-  // calling thread; from there on, i < count / 2 in order on the calling
-  // thread and the rest in order beside it on another core (run_beside).
-  // `make` must not throw.
+  // append_in_halves constructs elements [size(), size() + count), element
+  // size() + i from make(i), and counts them; reserve must have made room.
+  // The calling thread takes i from count − 1 down; from `shared_from`
+  // elements on, it stops at count / 2 while another core takes the first
+  // half from 0 up (run_beside). When make throws, the elements made so far
+  // are destroyed, the arena is as it was, and the exception is rethrown
+  // (the calling thread's first).
   template <class Make>
   void append_in_halves(std::size_t count, std::size_t shared_from, const Make& make) {
     internal_check(count <= capacity() - size_, "append_in_halves follows a reserve");
-    static_assert(noexcept(T(make(std::size_t{}))), "the parts run on threads of their own");
     const std::size_t first = size_;
-    const auto fill = [&](std::size_t begin, std::size_t end) {
-      for (std::size_t i = begin; i < end; ++i) new (&(*this)[std::uint32_t(first + i)]) T(make(i));
+    const auto at = [&](std::size_t i) { return &(*this)[std::uint32_t(first + i)]; };
+    const std::size_t half = count < shared_from ? 0 : count / 2;
+    std::size_t up = 0;        // elements [0, up) are made, by the other core
+    std::size_t down = count;  // elements [down, count) are made, here
+    const auto make_down = [&] {
+      for (; down > half; --down) new (at(down - 1)) T(make(down - 1));
     };
-    if (count < shared_from) {
-      fill(0, count);
-    } else {
-      run_beside([&] { fill(count / 2, count); }, [&] { fill(0, count / 2); });
+    try {
+      if (half == 0) {
+        make_down();
+      } else {
+        run_beside([&] { for (; up < half; ++up) new (at(up)) T(make(up)); }, make_down);
+      }
+    } catch (...) {
+      if constexpr (!std::is_trivially_destructible_v<T>) {
+        for (std::size_t i = 0; i < up; ++i) std::destroy_at(at(i));
+        for (std::size_t i = down; i < count; ++i) std::destroy_at(at(i));
+      }
+      throw;
     }
     size_ += count;
   }
