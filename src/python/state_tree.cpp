@@ -55,9 +55,10 @@ struct KeyedItemsArg {
 // The same, each item left in its object for the call to copy once, to
 // where it keeps it (a new tree's leaves). The sequence holds the pairs and
 // they the items, which stay as they are while no Python code runs.
-struct KeyedItemRefsArg {
+struct KeyedItemPlacesArg {
   Ref sequence;
-  std::vector<state::KeyedItemRef> refs;
+  std::vector<H256> keys;
+  std::vector<const items::Item*> items;  // null: None
 };
 
 // for_each_keyed_item calls reserve(number of pairs), then add(key, item)
@@ -110,12 +111,15 @@ struct Converter<KeyedItemsArg> {
 };
 
 template <>
-struct Converter<KeyedItemRefsArg> {
+struct Converter<KeyedItemPlacesArg> {
   static constexpr const char* kTypeName = "Sequence";
   static constexpr const char* kArgAnnotation = kKeyedItemsAnnotation;
-  static Converted<KeyedItemRefsArg> from_py(PyObject* obj) {
-    KeyedItemRefsArg out;
-    const auto reserve = [&](std::size_t size) { out.refs.reserve(size); };
+  static Converted<KeyedItemPlacesArg> from_py(PyObject* obj) {
+    KeyedItemPlacesArg out;
+    const auto reserve = [&](std::size_t size) {
+      out.keys.reserve(size);
+      out.items.reserve(size);
+    };
     const auto add = [&](const H256& key, PyObject* item_obj) -> Converted<void> {
       const items::Item* item = nullptr;  // None deletes
       if (item_obj != Py_None) {
@@ -123,7 +127,8 @@ struct Converter<KeyedItemRefsArg> {
         if (!record) return std::unexpected(std::move(record.error()));
         item = *record;
       }
-      out.refs.push_back({key, item});
+      out.keys.push_back(key);
+      out.items.push_back(item);
       return {};
     };
     Converted<Ref> walked = for_each_keyed_item(obj, reserve, add);
@@ -208,8 +213,9 @@ zol::Result<bool> verify_merkle_proof(H256 root, BytesView proof, KeyedItemsArg 
 // Builds, and batch writes, hash the whole input at once: other Python
 // threads run meanwhile (a batch holds the tree's exclusive borrow).
 // The items are copied out of their objects first, with the lock held.
-zol::Result<StateTree> from_leaves(KeyedItemRefsArg leaves, std::optional<H256> expected_root) {
-  zol::Result<state::CheckedLeaves> checked = state::check_leaves(leaves.refs);
+zol::Result<StateTree> from_leaves(KeyedItemPlacesArg leaves, std::optional<H256> expected_root) {
+  zol::Result<state::CheckedLeaves> checked =
+      state::check_leaves(std::move(leaves.keys), leaves.items);
   if (!checked) return std::unexpected(std::move(checked.error()));
   WithoutInterpreterLock unlocked;
   return state::from_leaves(std::move(*checked), expected_root);

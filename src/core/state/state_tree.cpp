@@ -81,18 +81,18 @@ Result<StateTree> from_leaves(std::vector<KeyedItem> leaves,
   return with_expected_root(StateTree::from_pairs(std::move(leaves), kWrittenItem), expected_root);
 }
 
-Result<CheckedLeaves> check_leaves(std::span<const KeyedItemRef> leaves) {
-  std::vector<H256> keys;
-  keys.reserve(leaves.size());
-  for (const KeyedItemRef& leaf : leaves) keys.push_back(leaf.key);
+Result<CheckedLeaves> check_leaves(std::vector<H256> keys,
+                                   std::span<const items::Item* const> items) {
+  internal_check(keys.size() == items.size(), "one item per key");
   // Each item is checked as it is copied, on whichever core copies it; a
   // batch with a write that fails reports its first one, the copy dropped.
   constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
   std::atomic<std::size_t> first_misfit = kNone;
+  const std::span<const H256> key_of(keys);  // the buffer moves into the columns
   const auto copy = [&](std::size_t i) {
-    const items::Item* item = leaves[i].item;
+    const items::Item* item = items[i];
     if (item == nullptr) return items::Item{};
-    if (!check_item_fits_key(leaves[i].key, *item)) {
+    if (!check_item_fits_key(key_of[i], *item)) {
       std::size_t first = first_misfit.load(std::memory_order_relaxed);
       while (i < first && !first_misfit.compare_exchange_weak(first, i, std::memory_order_relaxed)) {
       }
@@ -101,7 +101,7 @@ Result<CheckedLeaves> check_leaves(std::span<const KeyedItemRef> leaves) {
   };
   CheckedLeaves checked(std::move(keys), copy);
   if (const std::size_t i = first_misfit.load(std::memory_order_relaxed); i != kNone)
-    return std::unexpected(check_item_fits_key(leaves[i].key, *leaves[i].item).error());
+    return std::unexpected(check_item_fits_key(checked.key(i), *items[i]).error());
   return checked;
 }
 

@@ -184,24 +184,19 @@ using KeyedItem = std::pair<H256, std::optional<items::Item>>;
 [[nodiscard]] Result<StateTree> from_leaves(std::vector<KeyedItem> leaves,
                                             const std::optional<H256>& expected_root = {});
 
-// KeyedItemRef: an untyped write whose item lives elsewhere (in an object
-// of the caller's language, say): the key, and the item to store under it,
-// or null to delete whatever is there.
-struct KeyedItemRef {
-  H256 key;
-  const items::Item* item;
-};
-
 // CheckedLeaves: the writes of a from_leaves, checked, their items copied
 // to where the tree keeps them (see smt/write_columns.h).
 using CheckedLeaves = smt::WriteColumns<items::Item>;
 
-// check_leaves checks every write as store_item_by_key does and copies the
-// items (the Empty item for null), on two cores when there are many; the
-// items must not change meanwhile. Errors: `Other` "key and item
-// discriminant mismatch" for the first write that fails the check. Throws
-// std::bad_alloc, having kept nothing.
-[[nodiscard]] Result<CheckedLeaves> check_leaves(std::span<const KeyedItemRef> leaves);
+// check_leaves takes untyped writes whose items live elsewhere (in objects
+// of the caller's language, say): write i stores *items[i] under keys[i],
+// or deletes whatever is there when items[i] is null. It checks every write
+// as store_item_by_key does and copies the items (the Empty item for null),
+// on two cores when there are many; the items must not change meanwhile.
+// Errors: `Other` "key and item discriminant mismatch" for the first write
+// that fails the check. Throws std::bad_alloc, having kept nothing.
+[[nodiscard]] Result<CheckedLeaves> check_leaves(std::vector<H256> keys,
+                                                 std::span<const items::Item* const> items);
 
 // from_leaves of checked leaves: as above, with no copy of the items.
 [[nodiscard]] Result<StateTree> from_leaves(CheckedLeaves leaves,

@@ -153,11 +153,16 @@ TEST(StateTreeAllocationFailure, BatchesAndBulkBuildsLeaveNothingBehind) {
       [&] { EXPECT_EQ(leaked, 0u); });
   EXPECT_GT(failures, 3 * kPerKind);
   const std::vector<KeyedItem> items = keyed_items(1);
-  std::vector<KeyedItemRef> refs;
-  for (const auto& [key, item] : items) refs.push_back({key, &*item});
+  std::vector<H256> words;
+  std::vector<const items::Item*> places;
+  for (const auto& [key, item] : items) {
+    words.push_back(key);
+    places.push_back(&*item);
+  }
   const std::size_t copy_failures = for_each_allocation_failure(
       [&] {
-        blocks_left_by_failure(leaked, [&] { (void)from_leaves(check_leaves(refs).value()).value(); });
+        blocks_left_by_failure(
+            leaked, [&] { (void)from_leaves(check_leaves(words, places).value()).value(); });
       },
       [&] { EXPECT_EQ(leaked, 0u); });
   EXPECT_GT(copy_failures, 3 * kPerKind);

@@ -59,9 +59,13 @@ Entries entries_of(const StateTree& tree) {
 // from_copies builds through check_leaves, each item referred to where it
 // lies in `items` and copied once.
 Result<StateTree> from_copies(const std::vector<KeyedItem>& items) {
-  std::vector<KeyedItemRef> refs;
-  for (const auto& [key, item] : items) refs.push_back({key, item ? &*item : nullptr});
-  Result<CheckedLeaves> checked = check_leaves(refs);
+  std::vector<H256> words;
+  std::vector<const Item*> places;
+  for (const auto& [key, item] : items) {
+    words.push_back(key);
+    places.push_back(item ? &*item : nullptr);
+  }
+  Result<CheckedLeaves> checked = check_leaves(std::move(words), places);
   if (!checked) return std::unexpected(std::move(checked.error()));
   return from_leaves(std::move(*checked));
 }
