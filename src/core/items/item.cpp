@@ -57,7 +57,7 @@ std::string debug_form(const Item& item) {
   const std::string_view name = item_kind_name(item_kind(item));
   if (std::holds_alternative<Empty>(item.inner)) return "Item { inner: Empty }";
   const std::string carried =
-      std::visit([](const auto& record) { return carried_debug_form(record); }, item.inner);
+      std::visit([](const auto& held) { return carried_debug_form(unboxed(held)); }, item.inner);
   return "Item { inner: " + std::string(name) + "(" + carried + ") }";
 }
 

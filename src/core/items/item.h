@@ -18,6 +18,7 @@
 #include "accounting/price.h"
 #include "accounting/strategy.h"
 #include "accounting/trader.h"
+#include "base/boxed.h"
 #include "base/error.h"
 #include "base/h256.h"
 #include "items/records.h"
@@ -37,10 +38,29 @@ struct Empty {
   friend bool operator==(const Empty&, const Empty&) = default;
 };
 
+// The two widest records (a strategy, a contribution: 224 and 176 bytes)
+// are boxed, which keeps an Item at 96 bytes: a tree of millions of
+// traders or positions then holds under half the memory. unboxed() reads
+// any alternative as its record.
 using ItemValue =
-    std::variant<Empty, accounting::Trader, accounting::Strategy, accounting::Position, BookOrder,
-                 accounting::Price, accounting::InsuranceFund, Stats, Signer, Specs,
-                 accounting::InsuranceFundContribution, EpochMetadata, TradableProduct>;
+    std::variant<Empty, accounting::Trader, Boxed<accounting::Strategy>, accounting::Position,
+                 BookOrder, accounting::Price, accounting::InsuranceFund, Stats, Signer, Specs,
+                 Boxed<accounting::InsuranceFundContribution>, EpochMetadata, TradableProduct>;
+
+namespace detail {
+template <class A>
+struct Unboxed {
+  using type = A;
+};
+template <class T>
+struct Unboxed<Boxed<T>> {
+  using type = T;
+};
+}  // namespace detail
+
+// ItemRecordAt<I> is the record that the alternative of kind I holds.
+template <std::size_t I>
+using ItemRecordAt = typename detail::Unboxed<std::variant_alternative_t<I, ItemValue>>::type;
 
 struct Item {
   ItemValue inner;
@@ -51,7 +71,7 @@ struct Item {
 template <class R, std::size_t I = 0>
 constexpr ItemKind kind_index() {
   static_assert(I < std::variant_size_v<ItemValue>, "not an item record");
-  if constexpr (std::is_same_v<std::variant_alternative_t<I, ItemValue>, R>) {
+  if constexpr (std::is_same_v<ItemRecordAt<I>, R>) {
     return static_cast<ItemKind>(I);
   } else {
     return kind_index<R, I + 1>();
@@ -74,6 +94,7 @@ static_assert(kKindOf<accounting::InsuranceFundContribution> ==
 static_assert(kKindOf<EpochMetadata> == ItemKind::kEpochMetadata);
 static_assert(kKindOf<TradableProduct> == ItemKind::kTradableProduct);
 static_assert(std::variant_size_v<ItemValue> == kItemKindCount);
+static_assert(sizeof(Item) <= 96, "a wide record joins the boxed ones");
 
 inline ItemKind item_kind(const Item& item) { return static_cast<ItemKind>(item.inner.index()); }
 
@@ -87,14 +108,27 @@ std::string_view item_kind_name(ItemKind kind);
 // as_item wraps a copy of `record` in the alternative of its kind.
 template <class R>
 Item as_item(R record) {
-  return Item{ItemValue(std::in_place_type<R>, std::move(record))};
+  return Item{ItemValue(std::in_place_index<std::size_t(kKindOf<R>)>, std::move(record))};
+}
+
+// record_if returns the record `item` holds when it is of R's kind, else
+// null.
+template <class R>
+const R* record_if(const Item& item) {
+  if (const auto* held = std::get_if<std::size_t(kKindOf<R>)>(&item.inner)) return &unboxed(*held);
+  return nullptr;
+}
+template <class R>
+R* record_if(Item& item) {
+  if (auto* held = std::get_if<std::size_t(kKindOf<R>)>(&item.inner)) return &unboxed(*held);
+  return nullptr;
 }
 
 // from_item returns a copy of the record when `item` is of R's kind, else the
 // `Other` error "invalid item kind".
 template <class R>
 [[nodiscard]] Result<R> from_item(const Item& item) {
-  if (const R* record = std::get_if<R>(&item.inner)) return *record;
+  if (const R* record = record_if<R>(item)) return *record;
   return std::unexpected(Error::other("invalid item kind"));
 }
 

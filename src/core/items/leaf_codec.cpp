@@ -27,7 +27,8 @@ void value_into_token(TokenTree& tree, const Specs& specs) { into_token(tree, sp
 
 void item_into_token(TokenTree& tree, const Item& item) {
   std::visit(
-      [&](const auto& record) {
+      [&](const auto& held) {
+        const auto& record = unboxed(held);
         using R = std::remove_cvref_t<decltype(record)>;
         if constexpr (std::is_same_v<R, Empty>) {
           tree.open_tuple();
@@ -157,7 +158,7 @@ Result<Item> value_from_token<Empty>(TokenRef) {
 using ValueReader = Result<Item> (*)(TokenRef);
 template <std::size_t... I>
 constexpr std::array<ValueReader, kItemKindCount> make_readers(std::index_sequence<I...>) {
-  return {&value_from_token<std::variant_alternative_t<I, ItemValue>>...};
+  return {&value_from_token<ItemRecordAt<I>>...};
 }
 constexpr auto kValueReaders = make_readers(std::make_index_sequence<kItemKindCount>{});
 
@@ -267,7 +268,7 @@ constexpr bool row_covers(const SchemaRow& row) {
 // One instantiation per kind, so that a failure names the kind's index.
 template <std::size_t Kind>
 struct SchemaRowCheck {
-  static_assert(row_covers<std::variant_alternative_t<Kind, ItemValue>>(kValueSchemas[Kind]),
+  static_assert(row_covers<ItemRecordAt<Kind>>(kValueSchemas[Kind]),
                 "a row of kValueSchemas does not cover the fields of its kind's record");
   static constexpr bool kChecked = true;
 };

@@ -143,7 +143,7 @@ template <StateKey K>
   using R = RecordOf<K>;
   smt::TreeResult<items::Item> read = tree.get(key_word(key));
   if (!read) return std::unexpected(TreeFailure{TreeStep::kGet, std::move(read.error())});
-  if (R* record = std::get_if<R>(&read->inner)) return std::optional<R>(std::move(*record));
+  if (R* record = items::record_if<R>(*read)) return std::optional<R>(std::move(*record));
   if (std::holds_alternative<items::Empty>(read->inner)) return std::optional<R>();
   return std::unexpected(Error::other(invalid_item_message(items::kKindOf<R>)));
 }
@@ -218,7 +218,7 @@ template <class R>
 [[nodiscard]] StateResult<std::vector<std::pair<H256, R>>> leaves_of(const StateTree& tree) {
   std::vector<std::pair<H256, R>> out;
   smt::TreeResult<void> done = tree.store().for_each_leaf([&](const H256& key, const items::Item& item) {
-    if (const R* record = std::get_if<R>(&item.inner)) out.emplace_back(key, *record);
+    if (const R* record = items::record_if<R>(item)) out.emplace_back(key, *record);
   });
   if (!done) return std::unexpected(TreeFailure{TreeStep::kGet, std::move(done.error())});
   return out;
