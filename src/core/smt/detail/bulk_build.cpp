@@ -138,6 +138,7 @@ class Builder {
       if (begin + kAhead < writes_.size()) table_.prefetch(writes_[begin + kAhead].word);
       const BatchWrite& w = writes_[begin];
       if (w.word.is_zero()) return Built{kNoSlot, std::uint32_t(begin), 0};
+      table_.clear_new_slot(base);
       NodeSlot& slot = table_[base];
       slot.word = w.word;
       slot.key = w.key;
@@ -179,6 +180,7 @@ class Builder {
     if (right.slot == kNoSlot) return Built{left.slot, latest, left.rank};
     const std::uint32_t s = base + slots(begin, split.mid) + slots(split.mid, end);
     const auto rank = std::uint16_t(std::max(left.rank, right.rank) + 1);
+    table_.clear_new_slot(s);
     hashes.add(s, left.slot, right.slot, rank);
     if (deferred != nullptr) {
       table_.link_new_pair(s, split.top, writes_[latest].key, left.slot, right.slot);
@@ -216,7 +218,7 @@ BatchRoot build_new_table(NodeTable& table, std::span<const BatchWrite> writes,
   const std::uint32_t leaves = leaves_before.back();
   if (leaves == 0) return BatchRoot{H256{}, kNoSlot};
   table.reserve(2 * std::size_t(leaves) - 1, leaves);
-  const std::uint32_t first = table.append_bare_slots(2 * std::size_t(leaves) - 1);
+  const std::uint32_t first = table.append_unset_slots(2 * std::size_t(leaves) - 1);
   Builder builder(table, writes, value_indices, std::move(leaves_before));
   const Builder::Built root = builder.build_shared(0, writes.size(), first);
   return BatchRoot{table[root.slot].word, root.slot};

@@ -159,6 +159,18 @@ class ChunkedArena {
     size_ += count;
   }
 
+  // append_unset counts `count` more elements without writing them and
+  // returns the index of the first; reserve must have made room. For plain
+  // records only (their storage holds them as it is written): the caller
+  // writes each before it is read.
+  std::uint32_t append_unset(std::size_t count) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    internal_check(count <= capacity() - size_, "append_unset follows a reserve");
+    const auto first = std::uint32_t(size_);
+    size_ += count;
+    return first;
+  }
+
   // emplace_back constructs a new element from `args` at index size() and
   // returns that index; reserve must have made room. If the constructor
   // throws, nothing changes.

@@ -171,13 +171,11 @@ std::uint32_t NodeTable::new_slot(const H256& word) {
   return s;
 }
 
-std::uint32_t NodeTable::append_bare_slots(std::size_t count) {
-  const std::uint32_t first = slot_end();
-  for (std::size_t i = 0; i < count; ++i) {
-    reset_slot(slots_[slots_.emplace_back()], H256{});
-  }
-  return first;
+std::uint32_t NodeTable::append_unset_slots(std::size_t count) {
+  return slots_.append_unset(count);
 }
+
+void NodeTable::clear_new_slot(std::uint32_t s) { reset_slot(slots_[s], H256{}); }
 
 void NodeTable::add_leaf_flags(std::uint32_t s, std::uint8_t bits) {
   NodeSlot& slot = slots_[s];

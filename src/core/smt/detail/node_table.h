@@ -94,10 +94,15 @@ class NodeTable {
   // which the caller knows has no slot yet; reserve must have made room.
   // The caller gives it an entry or a reference, or releases it.
   std::uint32_t new_slot(const H256& word);
-  // append_bare_slots adds `count` bare slots (zero word, no entries, no
-  // references) after the last one and returns the index of the first;
-  // reserve must have made room. The caller gives each a word and an entry.
-  std::uint32_t append_bare_slots(std::size_t count);
+  // append_unset_slots adds `count` slots after the last one, without
+  // writing them, and returns the index of the first; reserve must have
+  // made room. The caller clears each (clear_new_slot) before anything
+  // else reads or writes it, then gives it a word and an entry: a bulk
+  // build writes every slot once, on the core that builds its subtree.
+  std::uint32_t append_unset_slots(std::size_t count);
+  // clear_new_slot makes slot `s`, added unset, a bare slot (zero word, no
+  // entries, no references).
+  void clear_new_slot(std::uint32_t s);
   // intern returns the slot of `word`, or a new bare slot when there is
   // none (see find for its cost).
   std::uint32_t intern(const H256& word);
