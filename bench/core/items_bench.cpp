@@ -6,6 +6,7 @@
 // Peers follow keccak_bench.cpp's naming: Peer/<peer>/<our benchmark>.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,26 @@ void BM_LeafValue(benchmark::State& state) {
   state.SetLabel(std::to_string(abi_encoded_value(item).size()) + " bytes");
 }
 
+// Eight leaf values at once, as the bulk paths work them out.
+template <Item (*Make)()>
+void BM_ValueWords(benchmark::State& state) {
+  const Item item = Make();
+  const Item* items[kKeccakBatch];
+  for (const Item*& each : items) each = &item;
+  std::array<H256, kKeccakBatch> words;
+  for (auto _ : state) {
+    value_words(items, words);
+    benchmark::DoNotOptimize(words);
+  }
+}
+
+template <Item (*Make)()>
+void BM_EightLeafValues(benchmark::State& state) {
+  const Item item = Make();
+  for (auto _ : state)
+    for (std::size_t i = 0; i < kKeccakBatch; ++i) benchmark::DoNotOptimize(leaf_value(item));
+}
+
 template <Item (*Make)()>
 void BM_KeccakAlone(benchmark::State& state) {
   const std::vector<std::uint8_t> bytes = abi_encoded_value(Make());
@@ -75,6 +96,8 @@ void BM_Decode(benchmark::State& state) {
 BENCHMARK(BM_LeafValue<trader>)->Name("Leaf/value/Trader");
 BENCHMARK(BM_KeccakAlone<trader>)
     ->Name("Peer/keccak256_of_the_encoding/Leaf/value/Trader");
+BENCHMARK(BM_ValueWords<trader>)->Name("Leaf/value_words/8xTrader");
+BENCHMARK(BM_EightLeafValues<trader>)->Name("Peer/eight_leaf_value_calls/Leaf/value_words/8xTrader");
 BENCHMARK(BM_LeafValue<strategy>)->Name("Leaf/value/Strategy2");
 BENCHMARK(BM_KeccakAlone<strategy>)
     ->Name("Peer/keccak256_of_the_encoding/Leaf/value/Strategy2");

@@ -81,12 +81,13 @@ void value_words(std::span<const Item* const> items, std::span<H256> words) {
   std::array<std::array<std::uint8_t, kRowBytes>, kKeccakBatch> rows;
   std::array<std::size_t, kKeccakBatch> lengths{};
   std::array<bool, kKeccakBatch> encoded{};
+  TokenTree tree;  // one for the batch: its storage grows once
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (std::holds_alternative<Empty>(items[i]->inner)) {
       words[i] = H256::zero();
       continue;
     }
-    TokenTree tree;
+    tree.clear();
     item_into_token(tree, *items[i]);
     lengths[i] = abi::encoded_size(tree.root());
     if (lengths[i] > kRowBytes) {
