@@ -176,19 +176,15 @@ class SparseMerkleTree {
     // The order keeps one write per key, the last; the values it does not
     // keep (replaced by a later write for their key, or deletions) are
     // dropped. Write i's value has index i.
-    std::vector<std::uint32_t> value_indices(order.size(), detail::kNoSlot);
     std::vector<bool> kept(count);
-    for (std::size_t w = 0; w < order.size(); ++w) {
-      if (order[w].word.is_zero()) continue;
-      value_indices[w] = order[w].seq;
-      kept[order[w].seq] = true;
-    }
+    for (const detail::BatchWrite& w : order)
+      if (!w.word.is_zero()) kept[w.seq] = true;
     for (std::size_t i = 0; i < count; ++i)
       if (!kept[i]) columns.values_.erase(std::uint32_t(i));
     tree.store_ = ConcurrentStore<V>(detail::NodeTable{}, std::move(columns.values_));
     const TreeResult<detail::BatchRoot> built =
         tree.store_.write_nodes([&](detail::NodeTable& table) {
-          return detail::build_new_table(table, order, value_indices);
+          return detail::build_new_table(table, order);
         });
     internal_check(built.has_value(), "a new store has no poisoned lock");
     tree.root_ = built->word;

@@ -128,15 +128,19 @@ TEST(TreeBatch, MatchesOneByOneWritesOnRandomTrees) {
 
 // A build large enough that its values move, its writes are sorted and its
 // two halves are built on two cores (over 32768 writes, over 16384 a side),
-// with deletions and keys repeated across the halves, ends where the same
-// writes one by one end, entries and Pair keys included.
+// with keys repeated across the halves, with deletions and without, ends
+// where the same writes one by one end, entries and Pair keys included.
 TEST(TreeBatch, BuildSharedOverTheCoresMatchesOneByOneWrites) {
   std::mt19937_64 rng(43);
   const std::vector<H256> pool = mixed_keys(rng, 50'000);
-  const Writes writes = random_batch(rng, pool, {"large build", 0, 70'000, 10, 1000});
-  Tree single;
-  write_one_by_one(single, writes);
-  expect_same_trees(Tree::from_pairs(writes), single, writes);
+  for (const unsigned delete_percent : {10u, 0u}) {
+    SCOPED_TRACE(delete_percent);
+    const Writes writes =
+        random_batch(rng, pool, {"large build", 0, 70'000, delete_percent, 1000});
+    Tree single;
+    write_one_by_one(single, writes);
+    expect_same_trees(Tree::from_pairs(writes), single, writes);
+  }
 }
 
 // Small batches whose outcome depends on order and on the key each Pair

@@ -47,12 +47,10 @@ class ForkHashes {
 
 class Builder {
  public:
+  // `leaves_before` is empty when no write deletes: each write is a leaf.
   Builder(NodeTable& table, std::span<const BatchWrite> writes,
-          std::span<const std::uint32_t> value_indices, std::vector<std::uint32_t> leaves_before)
-      : table_(table),
-        writes_(writes),
-        value_indices_(value_indices),
-        leaves_before_(std::move(leaves_before)) {}
+          std::vector<std::uint32_t> leaves_before)
+      : table_(table), writes_(writes), leaves_before_(std::move(leaves_before)) {}
 
   // A subtree built, its fork words perhaps still waiting in a ForkHashes.
   struct Built {
@@ -88,7 +86,11 @@ class Builder {
     const Split split = split_of(begin, end);
     if (split.mid - begin < kMinWritesPerHalf || end - split.mid < kMinWritesPerHalf)
       return build_hashed(begin, end, base, nullptr);
+    // Each half's list of leaves is made as long as it needs: grown by
+    // doubling it could take twice that at the build's memory peak.
     Deferred left_deferred, right_deferred;
+    left_deferred.leaves.reserve(leaves(begin, split.mid));
+    right_deferred.leaves.reserve(leaves(split.mid, end));
     Built left{}, right{};
     // A half that fails (out of memory) hands its exception to this thread,
     // which raises it once both halves are done.
@@ -142,7 +144,7 @@ class Builder {
       NodeSlot& slot = table_[base];
       slot.word = w.word;
       slot.key = w.key;
-      slot.left = value_indices_[begin];
+      slot.left = w.seq;
       if (deferred != nullptr) deferred->leaves.push_back(base);
       else table_.add_leaf_flags(base, kLeafEntry | kSingleEntry);
       return Built{base, std::uint32_t(begin), 0};
@@ -192,34 +194,44 @@ class Builder {
   }
 
 
+  // leaves returns the leaves of the subtree over writes [begin, end).
+  std::uint32_t leaves(std::size_t begin, std::size_t end) const {
+    return std::uint32_t(leaves_before_.empty() ? end - begin
+                                                : leaves_before_[end] - leaves_before_[begin]);
+  }
+
   // slots returns the slots of the subtree over writes [begin, end): its
   // leaves and one fork fewer, none when every write deletes.
   std::uint32_t slots(std::size_t begin, std::size_t end) const {
-    const std::uint32_t leaves = leaves_before_[end] - leaves_before_[begin];
-    return leaves == 0 ? 0 : 2 * leaves - 1;
+    const std::uint32_t count = leaves(begin, end);
+    return count == 0 ? 0 : 2 * count - 1;
   }
 
   NodeTable& table_;
   std::span<const BatchWrite> writes_;
-  std::span<const std::uint32_t> value_indices_;
   std::vector<std::uint32_t> leaves_before_;  // [i]: non-empty leaves among writes [0, i)
 };
 
 }  // namespace
 
-BatchRoot build_new_table(NodeTable& table, std::span<const BatchWrite> writes,
-                          std::span<const std::uint32_t> value_indices) {
+BatchRoot build_new_table(NodeTable& table, std::span<const BatchWrite> writes) {
   internal_check(table.slot_end() == 0, "a bulk build fills a new table");
-  internal_check(value_indices.size() == writes.size(), "one value index per write");
   if (writes.empty()) return BatchRoot{H256{}, kNoSlot};
-  std::vector<std::uint32_t> leaves_before(writes.size() + 1, 0);
-  for (std::size_t i = 0; i < writes.size(); ++i)
-    leaves_before[i + 1] = leaves_before[i] + (writes[i].word.is_zero() ? 0 : 1);
-  const std::uint32_t leaves = leaves_before.back();
+  // The leaves before each write are counted only when some write deletes
+  // (at 10^7 writes, the count takes 40 MB at the build's memory peak).
+  std::vector<std::uint32_t> leaves_before;
+  const bool deletes = std::any_of(writes.begin(), writes.end(),
+                                   [](const BatchWrite& w) { return w.word.is_zero(); });
+  if (deletes) {
+    leaves_before.assign(writes.size() + 1, 0);
+    for (std::size_t i = 0; i < writes.size(); ++i)
+      leaves_before[i + 1] = leaves_before[i] + (writes[i].word.is_zero() ? 0 : 1);
+  }
+  const auto leaves = std::uint32_t(deletes ? leaves_before.back() : writes.size());
   if (leaves == 0) return BatchRoot{H256{}, kNoSlot};
   table.reserve(2 * std::size_t(leaves) - 1, leaves);
   const std::uint32_t first = table.append_unset_slots(2 * std::size_t(leaves) - 1);
-  Builder builder(table, writes, value_indices, std::move(leaves_before));
+  Builder builder(table, writes, std::move(leaves_before));
   const Builder::Built root = builder.build_shared(0, writes.size(), first);
   return BatchRoot{table[root.slot].word, root.slot};
 }

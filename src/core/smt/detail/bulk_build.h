@@ -21,12 +21,11 @@ namespace zol::smt::detail {
 
 // build_new_table fills `table`, which must have no slots, with the tree of
 // `writes` (from order_batch; deletions are left out) and returns its root.
-// `value_indices[i]` is the value index of writes[i] (unused for a
-// deletion). Every Pair keeps the key of the latest write under it, as
+// A write's value lies at the index of its `seq` in the store's values.
+// Every Pair keeps the key of the latest write under it, as
 // writing the batch one by one into an empty tree leaves it. Throws
 // std::bad_alloc when memory runs out (the table may then hold part of the
 // tree).
-BatchRoot build_new_table(NodeTable& table, std::span<const BatchWrite> writes,
-                          std::span<const std::uint32_t> value_indices);
+BatchRoot build_new_table(NodeTable& table, std::span<const BatchWrite> writes);
 
 }  // namespace zol::smt::detail
