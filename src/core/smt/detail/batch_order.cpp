@@ -17,15 +17,10 @@ constexpr auto batch_order_less = [](const BatchWrite& a, const BatchWrite& b) {
   return a.seq < b.seq;
 };
 
-// sort_writes sorts a large batch's halves on two cores and merges them,
-// the left half copied out first so that the merge can write in place: its
-// output never overtakes the right half's next element.
-void sort_writes(std::vector<BatchWrite>& writes) {
-  constexpr std::size_t kSharedHalf = std::size_t{1} << 15;
-  if (writes.size() < 2 * kSharedHalf) {
-    std::sort(writes.begin(), writes.end(), batch_order_less);
-    return;
-  }
+// merge_sorted_halves sorts the halves of `writes` on two cores and merges
+// them, the left half copied out first so that the merge can write in
+// place: its output never overtakes the right half's next element.
+void merge_sorted_halves(std::vector<BatchWrite>& writes) {
   const auto middle = writes.begin() + std::ptrdiff_t(writes.size() / 2);
   run_beside([&] { std::sort(middle, writes.end(), batch_order_less); },
              [&] { std::sort(writes.begin(), middle, batch_order_less); });
@@ -34,6 +29,33 @@ void sort_writes(std::vector<BatchWrite>& writes) {
   auto right = middle;
   for (auto next = left.begin(); next != left.end();)
     *out++ = right != writes.end() && batch_order_less(*right, *next) ? *right++ : *next++;
+}
+
+// sort_writes sorts a large batch on two cores. The keys agree above the
+// highest bit at which any two differ, so those with that bit clear all
+// come first in tree order: parted on it, each side is sorted on a core of
+// its own, with no merge and no copy. Keys that part unevenly (a quarter
+// or less on one side) are sorted in halves and merged instead.
+void sort_writes(std::vector<BatchWrite>& writes) {
+  constexpr std::size_t kSharedHalf = std::size_t{1} << 15;
+  if (writes.size() < 2 * kSharedHalf) {
+    std::sort(writes.begin(), writes.end(), batch_order_less);
+    return;
+  }
+  H256 differing;  // every bit at which some key differs from the first
+  for (const BatchWrite& w : writes)
+    for (std::size_t b = 0; b < differing.bytes.size(); ++b)
+      differing.bytes[b] |= std::uint8_t(w.key.bytes[b] ^ writes.front().key.bytes[b]);
+  const std::uint8_t top = differing.fork_height(H256{});
+  const auto middle = std::partition(writes.begin(), writes.end(),
+                                     [top](const BatchWrite& w) { return !w.key.get_bit(top); });
+  const auto side = std::size_t(std::min(middle - writes.begin(), writes.end() - middle));
+  if (side <= writes.size() / 4) {
+    merge_sorted_halves(writes);
+    return;
+  }
+  run_beside([&] { std::sort(middle, writes.end(), batch_order_less); },
+             [&] { std::sort(writes.begin(), middle, batch_order_less); });
 }
 
 }  // namespace
