@@ -61,13 +61,16 @@ struct KeyedItemPlacesArg {
   std::vector<const items::Item*> items;  // null: None
 };
 
+constexpr const char* kKeyedItemsTypeName = "Sequence";
+constexpr const char* kKeyedItemsAnnotation = "Sequence[tuple[H256, Item | None]]";
+
 // for_each_keyed_item calls reserve(number of pairs), then add(key, item)
 // for each pair of `obj`, `item` borrowed from the pair, and returns the
 // sequence that holds the pairs.
 template <class Reserve, class Add>
 Converted<Ref> for_each_keyed_item(PyObject* obj, const Reserve& reserve, const Add& add) {
   if (PyUnicode_Check(obj) || !PySequence_Check(obj))
-    return std::unexpected(wrong_type(obj, "Sequence"));
+    return std::unexpected(wrong_type(obj, kKeyedItemsTypeName));
   Ref fast = Ref::steal(PySequence_Fast(obj, "expected a sequence"));
   if (!fast) return std::unexpected(pending_failure());
   const Py_ssize_t size = PySequence_Fast_GET_SIZE(fast.get());
@@ -86,13 +89,11 @@ Converted<Ref> for_each_keyed_item(PyObject* obj, const Reserve& reserve, const 
   return fast;
 }
 
-constexpr const char* kKeyedItemsAnnotation = "Sequence[tuple[H256, Item | None]]";
-
 }  // namespace
 
 template <>
 struct Converter<KeyedItemsArg> {
-  static constexpr const char* kTypeName = "Sequence";
+  static constexpr const char* kTypeName = kKeyedItemsTypeName;
   static constexpr const char* kArgAnnotation = kKeyedItemsAnnotation;
   static Converted<KeyedItemsArg> from_py(PyObject* obj) {
     KeyedItemsArg out;
@@ -112,7 +113,7 @@ struct Converter<KeyedItemsArg> {
 
 template <>
 struct Converter<KeyedItemPlacesArg> {
-  static constexpr const char* kTypeName = "Sequence";
+  static constexpr const char* kTypeName = kKeyedItemsTypeName;
   static constexpr const char* kArgAnnotation = kKeyedItemsAnnotation;
   static Converted<KeyedItemPlacesArg> from_py(PyObject* obj) {
     KeyedItemPlacesArg out;

@@ -324,8 +324,6 @@ struct Converter<std::expected<T, E>> {
 };
 
 // --- bound records by value: a copy of the instance's record ---------------
-// A result handed over as an rvalue moves into the new instance, so a record
-// that cannot be copied (the tree) leaves the same way as any other.
 // record_to_copy checks `obj` as the copy does and returns its record, for
 // a caller that copies it later, before any Python code runs (a batch of
 // records copied at once).
@@ -337,6 +335,8 @@ Converted<const T*> record_to_copy(PyObject* obj) {
   return &value_of<T>(obj);
 }
 
+// A result handed over as an rvalue moves into the new instance, so a record
+// that cannot be copied (the tree) leaves the same way as any other.
 template <Bound T>
 struct Converter<T> {
   static constexpr const char* kTypeName = BoundClass<T>::kName;

@@ -193,7 +193,6 @@ class Builder {
     return Built{s, latest, rank};
   }
 
-
   // leaves returns the leaves of the subtree over writes [begin, end).
   std::uint32_t leaves(std::size_t begin, std::size_t end) const {
     return std::uint32_t(leaves_before_.empty() ? end - begin
