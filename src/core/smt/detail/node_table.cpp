@@ -195,11 +195,17 @@ void NodeTable::add_new_leaves(std::span<const std::uint32_t> slots) {
   // fill enters the words whose home lies in index positions [begin, end)
   // and whose probe stays there, flagging their slots; it leaves the others
   // unflagged. Two fills of disjoint ranges touch disjoint entries and slots.
+  // The loads are started ahead in two stages: the word of a slot 2k
+  // ahead, then the index entry of the slot k ahead, whose word has come.
   const auto fill = [&](std::size_t begin, std::size_t end) {
     std::size_t added = 0;
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < slots.size(); ++i) {
-      if (i + kAhead < slots.size()) prefetch(slots_[slots[i + kAhead]].word);
+      if (i + 2 * kAhead < slots.size()) prefetch_word(slots[i + 2 * kAhead]);
+      if (i + kAhead < slots.size()) {
+        const std::size_t ahead = home(tag_of(slots_[slots[i + kAhead]].word));
+        if (ahead >= begin && ahead < end) __builtin_prefetch(&index_[ahead], 1);
+      }
       NodeSlot& slot = slots_[slots[i]];
       const std::uint32_t tag = tag_of(slot.word);
       std::size_t pos = home(tag);
