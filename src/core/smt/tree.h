@@ -176,11 +176,15 @@ class SparseMerkleTree {
     // The order keeps one write per key, the last; the values it does not
     // keep (replaced by a later write for their key, or deletions) are
     // dropped. Write i's value has index i.
-    std::vector<bool> kept(count);
-    for (const detail::BatchWrite& w : order)
-      if (!w.word.is_zero()) kept[w.seq] = true;
-    for (std::size_t i = 0; i < count; ++i)
-      if (!kept[i]) columns.values_.erase(std::uint32_t(i));
+    const bool deletes = std::any_of(order.begin(), order.end(),
+                                     [](const detail::BatchWrite& w) { return w.word.is_zero(); });
+    if (deletes || order.size() < count) {
+      std::vector<bool> kept(count);
+      for (const detail::BatchWrite& w : order)
+        if (!w.word.is_zero()) kept[w.seq] = true;
+      for (std::size_t i = 0; i < count; ++i)
+        if (!kept[i]) columns.values_.erase(std::uint32_t(i));
+    }
     tree.store_ = ConcurrentStore<V>(detail::NodeTable{}, std::move(columns.values_));
     const TreeResult<detail::BatchRoot> built =
         tree.store_.write_nodes([&](detail::NodeTable& table) {
