@@ -135,9 +135,11 @@ class Builder {
               ForkHashes& hashes) {
     if (end - begin == 1) {
       // Leaves come in write order, their index entries at random: the
-      // entry of a leaf a few ahead starts loading while this one is added.
+      // entry of a leaf a few ahead starts loading while this one is added
+      // (a deferred leaf enters the index later, in add_new_leaves).
       constexpr std::size_t kAhead = 8;
-      if (begin + kAhead < writes_.size()) table_.prefetch(writes_[begin + kAhead].word);
+      if (deferred == nullptr && begin + kAhead < writes_.size())
+        table_.prefetch(writes_[begin + kAhead].word);
       const BatchWrite& w = writes_[begin];
       if (w.word.is_zero()) return Built{kNoSlot, std::uint32_t(begin), 0};
       table_.clear_new_slot(base);
