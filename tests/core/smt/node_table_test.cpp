@@ -77,7 +77,10 @@ TEST(NodeTable, LeavesEnteredAtOnceAreFoundLikeSingleOnes) {
       words.push_back(testing::random_word(rng));
       slots.push_back(table.new_slot(words.back()));
     }
-    table.add_new_leaves(slots);
+    std::vector<std::uint32_t> lower, upper;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+      (table.index_half(table[slots[i]].word) == 0 ? lower : upper).push_back(slots[i]);
+    table.add_new_leaves(lower, upper);
     EXPECT_EQ(table.leaf_count(), count);
     EXPECT_EQ(table.single_count(), count);
     for (const H256& w : words) {

@@ -1,6 +1,7 @@
 #include "smt/detail/bulk_build.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <optional>
 #include <thread>
@@ -63,7 +64,9 @@ class Builder {
   // its leaves in the table's index and its Pairs in the table's counts
   // touch state the two share. Its slots, words and links it writes itself.
   struct Deferred {
-    std::vector<std::uint32_t> leaves;
+    // Leaf slots by the half of the index where their word's entry has its
+    // home (NodeTable::index_half), so that each core enters only its own.
+    std::array<std::vector<std::uint32_t>, 2> leaves;
     std::size_t pairs = 0;
   };
 
@@ -86,11 +89,14 @@ class Builder {
     const Split split = split_of(begin, end);
     if (split.mid - begin < kMinWritesPerHalf || end - split.mid < kMinWritesPerHalf)
       return build_hashed(begin, end, base, nullptr);
-    // Each half's list of leaves is made as long as it needs: grown by
-    // doubling it could take twice that at the build's memory peak.
+    // Each list of leaves is made about as long as it needs (a hash sends
+    // half the words, give or take a few hundred, to each half of the
+    // index): grown by doubling it could take twice that at the build's
+    // memory peak.
     Deferred left_deferred, right_deferred;
-    left_deferred.leaves.reserve(leaves(begin, split.mid));
-    right_deferred.leaves.reserve(leaves(split.mid, end));
+    for (auto& [deferred, count] : {std::pair{&left_deferred, leaves(begin, split.mid)},
+                                    std::pair{&right_deferred, leaves(split.mid, end)}})
+      for (std::vector<std::uint32_t>& list : deferred->leaves) list.reserve(count / 2 + count / 32 + 1024);
     Built left{}, right{};
     // A half that fails (out of memory) hands its exception to this thread,
     // which raises it once both halves are done.
@@ -117,7 +123,7 @@ class Builder {
     if (left_failure) std::rethrow_exception(left_failure);
     if (right_failure) std::rethrow_exception(right_failure);
     for (const Deferred* deferred : {&left_deferred, &right_deferred}) {
-      table_.add_new_leaves(deferred->leaves);
+      table_.add_new_leaves(deferred->leaves[0], deferred->leaves[1]);
       table_.count_new_pairs(deferred->pairs);
     }
     ForkHashes top(table_);
@@ -147,7 +153,7 @@ class Builder {
       slot.word = w.word;
       slot.key = w.key;
       slot.left = w.seq;
-      if (deferred != nullptr) deferred->leaves.push_back(base);
+      if (deferred != nullptr) deferred->leaves[table_.index_half(w.word)].push_back(base);
       else table_.add_leaf_flags(base, kLeafEntry | kSingleEntry);
       return Built{base, std::uint32_t(begin), 0};
     }

@@ -188,28 +188,34 @@ void NodeTable::add_leaf_flags(std::uint32_t s, std::uint8_t bits) {
   slot.flags |= added;
 }
 
-void NodeTable::add_new_leaves(std::span<const std::uint32_t> slots) {
-  internal_check(index_used_ + slots.size() <= ((std::size_t{3} << index_bits_) >> 2),
+unsigned NodeTable::index_half(const H256& word) const {
+  return home(tag_of(word)) >= (std::size_t{1} << index_bits_) / 2 ? 1 : 0;
+}
+
+void NodeTable::add_new_leaves(std::span<const std::uint32_t> lower,
+                               std::span<const std::uint32_t> upper) {
+  const std::size_t count = lower.size() + upper.size();
+  internal_check(index_used_ + count <= ((std::size_t{3} << index_bits_) >> 2),
                  "index growth follows a reserve");
   constexpr std::uint8_t kBoth = kSingleEntry | kLeafEntry;
-  // fill enters the words whose home lies in index positions [begin, end)
-  // and whose probe stays there, flagging their slots; it leaves the others
-  // unflagged. Two fills of disjoint ranges touch disjoint entries and slots.
-  // The loads are started ahead in two stages: the word of a slot 2k
-  // ahead, then the index entry of the slot k ahead, whose word has come.
-  const auto fill = [&](std::size_t begin, std::size_t end) {
+  // fill enters the words of `slots`, whose homes lie in index positions
+  // [begin, end), except those whose probe would leave that range, and
+  // flags their slots. Two fills of disjoint ranges touch disjoint entries
+  // and slots. The loads are started ahead in two stages: the word of a
+  // slot 2k ahead, then the index entry of the slot k ahead, whose word
+  // has come.
+  const auto fill = [&](std::span<const std::uint32_t> slots, std::size_t begin,
+                        std::size_t end) {
     std::size_t added = 0;
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < slots.size(); ++i) {
       if (i + 2 * kAhead < slots.size()) prefetch_word(slots[i + 2 * kAhead]);
-      if (i + kAhead < slots.size()) {
-        const std::size_t ahead = home(tag_of(slots_[slots[i + kAhead]].word));
-        if (ahead >= begin && ahead < end) __builtin_prefetch(&index_[ahead], 1);
-      }
+      if (i + kAhead < slots.size())
+        __builtin_prefetch(&index_[home(tag_of(slots_[slots[i + kAhead]].word))], 1);
       NodeSlot& slot = slots_[slots[i]];
       const std::uint32_t tag = tag_of(slot.word);
       std::size_t pos = home(tag);
-      if (pos < begin || pos >= end) continue;
+      internal_check(pos >= begin && pos < end, "a leaf is listed by the half of its home");
       while (pos < end && index_[pos].slot != kNoSlot) ++pos;
       if (pos == end) continue;
       index_[pos] = IndexEntry{tag, slots[i]};
@@ -221,22 +227,26 @@ void NodeTable::add_new_leaves(std::span<const std::uint32_t> slots) {
   const std::size_t positions = std::size_t{1} << index_bits_;
   // Below a few thousand words a thread costs more than it saves.
   constexpr std::size_t kSharedLeaves = 4096;
-  if (slots.size() >= kSharedLeaves) {
-    std::size_t upper = 0, lower = 0;
-    run_beside([&] { upper = fill(positions / 2, positions); },
-               [&] { lower = fill(0, positions / 2); });
-    index_used_ += upper + lower;
+  std::size_t added_lower = 0, added_upper = 0;
+  const auto fill_upper = [&] { added_upper = fill(upper, positions / 2, positions); };
+  const auto fill_lower = [&] { added_lower = fill(lower, 0, positions / 2); };
+  if (count >= kSharedLeaves) {
+    run_beside(fill_upper, fill_lower);
   } else {
-    index_used_ += fill(0, positions);
+    fill_lower();
+    fill_upper();
   }
-  // The probes that would have crossed a range's end.
-  for (const std::uint32_t s : slots) {
-    if ((slots_[s].flags & kBoth) == kBoth) continue;
-    index_insert(tag_of(slots_[s].word), s);
-    slots_[s].flags |= kBoth;
+  index_used_ += added_lower + added_upper;
+  // The probes that would have crossed a half's end.
+  for (const std::span<const std::uint32_t> slots : {lower, upper}) {
+    for (const std::uint32_t s : slots) {
+      if ((slots_[s].flags & kBoth) == kBoth) continue;
+      index_insert(tag_of(slots_[s].word), s);
+      slots_[s].flags |= kBoth;
+    }
   }
-  singles_ += slots.size();
-  leaves_ += slots.size();
+  singles_ += count;
+  leaves_ += count;
 }
 
 void NodeTable::rename_leaf(std::uint32_t s, const H256& word) {

@@ -131,13 +131,18 @@ class NodeTable {
   // and the counts. remove_leaf_flags does not release the slot.
   void add_leaf_flags(std::uint32_t s, std::uint8_t bits);
   void remove_leaf_flags(std::uint32_t s, std::uint8_t bits);
-  // add_new_leaves gives each slot of `slots` (distinct slots holding leaf
-  // words, no entry yet, and no other slot the same word) a Single and a
-  // leaf entry, as add_leaf_flags does one by one; reserve must have made
-  // room; allocates nothing. A long list is indexed on two cores, each
-  // taking the words whose probe stays within its half of the index, and
-  // the few whose probe would cross into the other half after both.
-  void add_new_leaves(std::span<const std::uint32_t> slots);
+  // index_half returns the half of the index (0: lower, 1: upper) where
+  // the entry of leaf word `word` has its home; reserve must have sized
+  // the index for the words to come.
+  unsigned index_half(const H256& word) const;
+  // add_new_leaves gives each slot of `lower` and `upper` (distinct slots
+  // holding leaf words, no entry yet, and no other slot the same word) a
+  // Single and a leaf entry, as add_leaf_flags does one by one; reserve
+  // must have made room; allocates nothing. The words of `lower` have
+  // their home in the lower half of the index, those of `upper` in the
+  // upper (index_half). Long lists are indexed on two cores, a half each,
+  // and the few words whose probe would cross into the other half after.
+  void add_new_leaves(std::span<const std::uint32_t> lower, std::span<const std::uint32_t> upper);
   // rename_leaf gives slot `s` (which holds a Single or a leaf) the leaf
   // word `word`, which no other slot holds, moving its index entry; reserve
   // must have made room for one entry.
