@@ -8,6 +8,11 @@
 #include <new>
 
 namespace zol::smt::detail {
+namespace {
+
+constexpr std::size_t kPageBytes = 4096;  // the kernel's page, the unit it faults in and frees
+
+}  // namespace
 
 void* allocate_store_block(std::size_t bytes, std::size_t alignment) {
   if (bytes < kHugePageBytes) return ::operator new(bytes, std::align_val_t(alignment));
@@ -29,13 +34,12 @@ void free_store_block(void* block, std::size_t bytes, std::size_t alignment) noe
 }
 
 void touch_pages(void* block, std::size_t bytes) noexcept {
-  constexpr std::size_t kPageBytes = 4096;
   auto* bytes_of = static_cast<volatile unsigned char*>(block);
   for (std::size_t offset = 0; offset < bytes; offset += kPageBytes) bytes_of[offset] = 0;
 }
 
 void release_pages(void* begin, void* end) noexcept {
-  constexpr std::uintptr_t kPageMask = 4096 - 1;
+  constexpr std::uintptr_t kPageMask = kPageBytes - 1;
   const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + kPageMask) & ~kPageMask;
   const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(end) & ~kPageMask;
   // Only a saving; where the kernel refuses, the pages simply stay.

@@ -1,5 +1,7 @@
 #include "smt/detail/node_table.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -208,12 +210,19 @@ void NodeTable::add_new_leaves(std::span<const std::uint32_t> lower,
                         std::size_t end) {
     std::size_t added = 0;
     constexpr std::size_t kAhead = 8;
+    // tags[j % kAhead] is the tag of slots[j] for j in [i, i + kAhead):
+    // each word is hashed once, when its entry's load is started.
+    std::array<std::uint32_t, kAhead> tags;
+    for (std::size_t j = 0; j < std::min(kAhead, slots.size()); ++j)
+      tags[j] = tag_of(slots_[slots[j]].word);
     for (std::size_t i = 0; i < slots.size(); ++i) {
       if (i + 2 * kAhead < slots.size()) prefetch_word(slots[i + 2 * kAhead]);
-      if (i + kAhead < slots.size())
-        __builtin_prefetch(&index_[home(tag_of(slots_[slots[i + kAhead]].word))], 1);
+      const std::uint32_t tag = tags[i % kAhead];
+      if (i + kAhead < slots.size()) {
+        tags[i % kAhead] = tag_of(slots_[slots[i + kAhead]].word);
+        __builtin_prefetch(&index_[home(tags[i % kAhead])], 1);
+      }
       NodeSlot& slot = slots_[slots[i]];
-      const std::uint32_t tag = tag_of(slot.word);
       std::size_t pos = home(tag);
       internal_check(pos >= begin && pos < end, "a leaf is listed by the half of its home");
       while (pos < end && index_[pos].slot != kNoSlot) ++pos;
