@@ -89,7 +89,7 @@ template <TreeValue V>
                          table[existing].key == branch.key)),
                    "a Single carries the key of its leaf");
     const std::uint32_t s = table.intern(word);
-    table[s].key = branch.key;
+    table.mutable_slot(s).key = branch.key;
     table.add_leaf_flags(s, detail::kSingleEntry);
   });
 }

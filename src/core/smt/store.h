@@ -33,7 +33,6 @@
 
 #include "base/h256.h"
 #include "base/internal_error.h"
-#include "base/parallel.h"
 #include "smt/detail/chunked_arena.h"
 #include "smt/detail/node_table.h"
 #include "smt/detail/poisonable_lock.h"
@@ -54,16 +53,19 @@ struct StoreTestAccess;
 namespace detail {
 
 // ValueArena: leaf values by index. A removed value is reset to `V{}` (so
-// that it frees what it owned) and its index reused. The list of free
-// indices always has room for every entry, so that erase never allocates:
-// a write can then drop values after it has changed the nodes.
+// that it frees what it owned), unless a copy still shares it, and its index
+// reused. The list of free indices always has room for every entry, so that
+// erase never allocates: a write can then drop values after it has changed
+// the nodes. A copy shares the values with this arena (see
+// chunked_arena.h).
 template <TreeValue V>
 class ValueArena {
  public:
   ValueArena() = default;
   ValueArena(ValueArena&&) = default;
   ValueArena& operator=(ValueArena&&) = default;
-  // A copy keeps the room of the free list (a vector copy would not).
+  // A copy shares the values and keeps the room of the free list (a vector
+  // copy would not).
   ValueArena(const ValueArena& other) : values_(other.values_) {
     free_.reserve(other.free_.capacity());
     free_.assign(other.free_.begin(), other.free_.end());
@@ -79,8 +81,9 @@ class ValueArena {
       if (free_.capacity() <= values_.size()) free_.reserve(2 * values_.size() + 16);
       return values_.emplace_back(std::move(value));
     }
+    values_.reserve_changes(1);
     const std::uint32_t i = free_.back();
-    values_[i] = std::move(value);
+    values_.assign(i, std::move(value));
     free_.pop_back();
     return i;
   }
@@ -89,6 +92,7 @@ class ValueArena {
   // `touch`). Throws std::bad_alloc and then changes nothing observable.
   void reserve(std::size_t count, FirstTouch touch = FirstTouch::kAllCores) {
     values_.reserve(count, touch);
+    values_.reserve_changes(count);  // the free indices among them
     const std::size_t total = values_.size() + count;
     if (free_.capacity() <= total) free_.reserve(2 * total + 16);
   }
@@ -106,12 +110,13 @@ class ValueArena {
   // erase resets entry `i`, which must hold a value, and frees its index.
   void erase(std::uint32_t i) {
     internal_check(free_.size() < free_.capacity(), "the free list has room for every entry");
-    values_[i] = V{};
+    values_.assign_unless_shared(i, V{});
     free_.push_back(i);
   }
   const V& operator[](std::uint32_t i) const { return values_[i]; }
   std::size_t reserved_bytes() const {
-    return values_.capacity() * sizeof(V) + free_.capacity() * sizeof(std::uint32_t);
+    return values_.capacity() * sizeof(V) + values_.overlay_bytes() +
+           free_.capacity() * sizeof(std::uint32_t);
   }
 
  private:
@@ -131,19 +136,17 @@ class ConcurrentStore {
   ConcurrentStore(const ConcurrentStore&) = delete;
   ConcurrentStore& operator=(const ConcurrentStore&) = delete;
 
-  // deep_copy returns a store with copies of both maps (every value copied)
-  // that shares nothing with this one. It holds the read lock of the branches
-  // and, inside it, that of the leaves, always in this order. A poisoned lock
+  // deep_copy returns a store with the entries of this one, independent of
+  // it: a write to either is never seen by the other. The two share the
+  // slots and values copy-on-write (see chunked_arena.h); the copy takes the
+  // index and the chunk lists. It holds the read lock of the branches and,
+  // inside it, that of the leaves, always in this order. A poisoned lock
   // throws InternalError: a store that failed mid-write must not be cloned.
   ConcurrentStore deep_copy() const {
     std::optional<ConcurrentStore> copy;
     const TreeResult<void> done = branches_.read([&](const detail::NodeTable& table) {
       const TreeResult<void> inner = leaves_.read([&](const detail::ValueArena<V>& values) {
-        // The two maps are copied on two cores at once.
-        std::optional<detail::NodeTable> table_copy;
-        std::optional<detail::ValueArena<V>> values_copy;
-        run_beside([&] { values_copy.emplace(values); }, [&] { table_copy.emplace(table); });
-        copy = ConcurrentStore(std::move(*table_copy), std::move(*values_copy));
+        copy = ConcurrentStore(detail::NodeTable(table), detail::ValueArena<V>(values));
       });
       if (!inner) internal_failure("deep_copy: " + inner.error().message());
     });

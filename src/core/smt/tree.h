@@ -358,7 +358,7 @@ class SparseMerkleTree {
                  (table[old_leaf].flags & kLeafAndSingle) == kLeafAndSingle) {
         table.reserve(1);
         const std::uint32_t old_value = table[old_leaf].left;
-        table[old_leaf].left = value_index;
+        table.mutable_slot(old_leaf).left = value_index;
         table.rename_leaf(old_leaf, leaf_word);
         rename_path(table, key, descended, passed, parents);
         drop_value_unchecked(old_value);
@@ -366,8 +366,9 @@ class SparseMerkleTree {
       } else if (old_leaf == detail::kNoSlot && depth == passed + 1 && existing == detail::kNoSlot) {
         table.reserve(2);
         const std::uint32_t leaf = table.new_slot(leaf_word);
-        table[leaf].key = key;
-        table[leaf].left = value_index;
+        detail::NodeSlot& leaf_slot = table.mutable_slot(leaf);
+        leaf_slot.key = key;
+        leaf_slot.left = value_index;
         table.add_leaf_flags(leaf, kLeafAndSingle);
         const PathEntry bottom = path[passed];
         const bool right = key.get_bit(bottom.height);
@@ -377,10 +378,10 @@ class SparseMerkleTree {
         if (passed > 0) {
           // The lowest Pair passed through now names the new fork where it
           // named the subtree that became the fork's sibling.
-          detail::NodeSlot& above = table[descended[passed - 1]];
+          detail::NodeSlot& above = table.mutable_slot(descended[passed - 1]);
           (key.get_bit(above.fork_height) ? above.right : above.left) = fork;
-          ++table[fork].refs;
-          --table[bottom.sibling].refs;
+          ++table.mutable_slot(fork).refs;
+          --table.mutable_slot(bottom.sibling).refs;
         }
         rename_path(table, key, descended, passed, parents);
         return Root{node, passed > 0 ? descended[0] : fork};
@@ -391,7 +392,7 @@ class SparseMerkleTree {
     // siblings are pinned while the Pairs that named them are cleared, so
     // that none is freed before its new Pair names it.
     table.reserve(pairs + 1);
-    for (std::size_t i = 0; i < depth; ++i) ++table[path[i].sibling].refs;
+    for (std::size_t i = 0; i < depth; ++i) ++table.mutable_slot(path[i].sibling).refs;
     for (std::size_t i = 0; i < passed; ++i) table.clear_pair(descended[i]);
     std::uint32_t old_value = detail::kNoSlot;
     if (old_leaf != detail::kNoSlot) {
@@ -405,7 +406,7 @@ class SparseMerkleTree {
       table.prefetch_free_slot();
       child = table.find_leaf_word(leaf_word);
       if (child == detail::kNoSlot) child = table.new_slot(leaf_word);
-      detail::NodeSlot& leaf = table[child];
+      detail::NodeSlot& leaf = table.mutable_slot(child);
       if (leaf.flags & detail::kLeafEntry) stale_value = leaf.left;
       leaf.key = key;
       leaf.left = value_index;
@@ -426,7 +427,7 @@ class SparseMerkleTree {
       child = p;
     }
     for (std::size_t i = 0; i < depth; ++i) {
-      --table[path[i].sibling].refs;
+      --table.mutable_slot(path[i].sibling).refs;
       table.release(path[i].sibling);
     }
     for (const std::uint32_t v : {old_value, stale_value})
@@ -527,7 +528,7 @@ class SparseMerkleTree {
                           const std::array<std::uint32_t, 256>& descended, std::size_t passed,
                           const std::array<std::array<std::uint8_t, 32>, 256>& parents) {
     for (std::size_t i = 0; i < passed; ++i) {
-      detail::NodeSlot& pair = table[descended[i]];
+      detail::NodeSlot& pair = table.mutable_slot(descended[i]);
       pair.word = H256{parents[i]};
       pair.key = key;
     }

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "support/failing_allocator.h"
@@ -46,37 +48,83 @@ void expect_intact(const SmallChunks& arena) {
   for (int i = 0; i < kElements; ++i) ASSERT_EQ(arena[std::uint32_t(i)].n, i);
 }
 
-// A copy that fails part-way destroys the elements it copied and frees its
-// chunks: only the original's elements stay alive.
-TEST(ChunkedArena, CopyThatThrowsLeavesNothingBehind) {
+// A copy shares the chunks: it copies no element, and each side's changes
+// stay its own, in place once it owns a chunk alone again. When both are
+// gone, every element is too.
+TEST(ChunkedArena, CopiesShareChunksAndKeepTheirChangesApart) {
   const int before = Tracked::live;
-  SmallChunks arena;
-  fill(arena);
-  for (const int copies : {0, 1, 255, 256, 700, kElements - 1}) {
-    SCOPED_TRACE(copies);
-    const std::size_t blocks = live_allocations();
-    Tracked::copies_left = copies;
-    EXPECT_THROW((void)SmallChunks(arena), std::runtime_error);
-    Tracked::copies_left = -1;
+  const std::size_t blocks = live_allocations();
+  {
+    std::optional<SmallChunks> arena(std::in_place);
+    fill(*arena);
+    SmallChunks copy(*arena);
     EXPECT_EQ(Tracked::live - before, kElements);
-    EXPECT_EQ(live_allocations(), blocks);
+    EXPECT_TRUE(copy.shares_chunks() && arena->shares_chunks());
+
+    copy.reserve_changes(2);
+    copy.mutable_at(5).n = -5;
+    copy.mutable_at(700).n = -700;
+    arena->reserve(1);
+    arena->emplace_back(7777);  // into the tail of a shared chunk
+    copy.reserve(1);
+    copy.emplace_back(8888);
+    EXPECT_EQ((*arena)[5].n, 5);
+    EXPECT_EQ((*arena)[700].n, 700);
+    EXPECT_EQ((*arena)[kElements].n, 7777);
+    EXPECT_EQ(copy[5].n, -5);
+    EXPECT_EQ(copy[700].n, -700);
+    EXPECT_EQ(copy[kElements].n, 8888);
+
+    // Alone again, the copy folds its versions back into its chunks.
+    arena.reset();
+    copy.reserve_changes(1);
+    EXPECT_FALSE(copy.shares_chunks());
+    EXPECT_EQ(copy.overlay_bytes(), 0u);
+    copy.mutable_at(6).n = -6;
+    for (int i = 0; i <= kElements; ++i) {
+      const int expected = i == 5 ? -5 : i == 6 ? -6 : i == 700 ? -700 : i == kElements ? 8888 : i;
+      ASSERT_EQ(copy[std::uint32_t(i)].n, expected) << i;
+    }
   }
-  expect_intact(arena);
-  const SmallChunks copy(arena);
-  EXPECT_EQ(Tracked::live - before, 2 * kElements);
-  expect_intact(copy);
+  EXPECT_EQ(Tracked::live, before);
+  EXPECT_EQ(live_allocations(), blocks);
 }
 
-TEST(ChunkedArena, CopyThatRunsOutOfMemoryLeavesNothingBehind) {
+// unshare copies the shared chunks with the copy's changes: when an
+// element's copy throws, or an allocation fails, both arenas stay as they
+// were and nothing is left behind.
+TEST(ChunkedArena, UnshareThatFailsLeavesBothArenasAsTheyWere) {
   const int before = Tracked::live;
   SmallChunks arena;
   fill(arena);
+  const auto changed_copy = [&] {
+    auto copy = std::make_unique<SmallChunks>(arena);
+    copy->reserve_changes(1);
+    copy->mutable_at(300).n = -300;
+    return copy;
+  };
+  const auto expect_changed = [](const SmallChunks& copy) {
+    for (int i = 0; i < kElements; ++i) ASSERT_EQ(copy[std::uint32_t(i)].n, i == 300 ? -300 : i) << i;
+  };
+  for (const int copies : {0, 1, 255, 256, 700, kElements - 1}) {
+    SCOPED_TRACE(copies);
+    const std::unique_ptr<SmallChunks> copy = changed_copy();
+    const std::size_t blocks = live_allocations();
+    Tracked::copies_left = copies;
+    EXPECT_THROW(copy->unshare(), std::runtime_error);
+    Tracked::copies_left = -1;
+    EXPECT_EQ(live_allocations(), blocks);
+    EXPECT_TRUE(copy->shares_chunks());
+    expect_changed(*copy);
+    expect_intact(arena);
+  }
+  const std::unique_ptr<SmallChunks> copy = changed_copy();
   std::size_t leaked = 0;
   const std::size_t failures = for_each_allocation_failure(
       [&] {
         const std::size_t blocks = live_allocations();
         try {
-          const SmallChunks copy(arena);
+          copy->unshare();
         } catch (...) {
           leaked = live_allocations() - blocks;
           throw;
@@ -84,33 +132,45 @@ TEST(ChunkedArena, CopyThatRunsOutOfMemoryLeavesNothingBehind) {
       },
       [&] {
         EXPECT_EQ(leaked, 0u);
-        EXPECT_EQ(Tracked::live - before, kElements);
+        expect_changed(*copy);
+        expect_intact(arena);
       });
-  EXPECT_EQ(failures, 5u);  // the chunk list, then each of the four chunks
+  EXPECT_GT(failures, 4u);  // the lists, then each chunk copied
+  EXPECT_FALSE(copy->shares_chunks());
+  expect_changed(*copy);
   expect_intact(arena);
-  EXPECT_EQ(Tracked::live - before, kElements);
+  EXPECT_EQ(Tracked::live - before, 2 * kElements);
 }
 
-// Trivially copyable elements are copied a chunk at a time; a failed
-// allocation frees the chunks copied before it.
-TEST(ChunkedArena, CopyOfPlainElementsThatRunsOutOfMemoryFreesItsChunks) {
-  ChunkedArena<std::uint64_t, 8> arena;
-  arena.reserve(kElements);
-  for (int i = 0; i < kElements; ++i) arena.emplace_back(std::uint64_t(i) * 3);
-  std::size_t leaked = 0;
-  const std::size_t failures = for_each_allocation_failure(
-      [&] {
-        const std::size_t blocks = live_allocations();
-        try {
-          const ChunkedArena<std::uint64_t, 8> copy(arena);
-          for (int i = 0; i < kElements; ++i) ASSERT_EQ(copy[std::uint32_t(i)], std::uint64_t(i) * 3);
-        } catch (...) {
-          leaked = live_allocations() - blocks;
-          throw;
-        }
-      },
-      [&] { EXPECT_EQ(leaked, 0u); });
-  EXPECT_EQ(failures, 5u);
+// A copy that keeps changing elements copies the shared chunks once its
+// versions reach an eighth of its elements (when next its overlay grows), and from then on changes them
+// in place; a version handed out stays valid while later ones are made.
+TEST(ChunkedArena, CopyTakesItsOwnChunksOnceItHasChangedAnEighth) {
+  constexpr std::uint32_t kCount = 100'000;
+  ChunkedArena<std::uint64_t, 10> arena;
+  arena.reserve(kCount);
+  for (std::uint32_t i = 0; i < kCount; ++i) arena.emplace_back(std::uint64_t(i));
+  ChunkedArena<std::uint64_t, 10> copy(arena);
+  copy.reserve_changes(1);
+  std::uint64_t& first = copy.mutable_at(0);
+  first = ~std::uint64_t{0};
+  std::uint32_t changed = 1;
+  for (std::uint32_t i = 7; copy.shares_chunks(); i += 7) {
+    ASSERT_LT(i, kCount);
+    copy.reserve_changes(1);
+    if (!copy.shares_chunks()) break;
+    copy.mutable_at(i) = std::uint64_t(i) * 3;
+    ++changed;
+    if (changed % 1000 == 0) ASSERT_EQ(first, ~std::uint64_t{0});
+  }
+  EXPECT_GE(changed, kCount / 8 - 1);
+  EXPECT_LE(changed, kCount / 4);  // checked when the overlay must grow
+  EXPECT_EQ(copy.overlay_bytes(), 0u);
+  for (std::uint32_t i = 0; i < kCount; ++i) {
+    const bool was_changed = i % 7 == 0 && i / 7 < changed;
+    ASSERT_EQ(copy[i], i == 0 ? ~std::uint64_t{0} : was_changed ? std::uint64_t(i) * 3 : i) << i;
+    ASSERT_EQ(arena[i], i) << i;
+  }
 }
 
 // A reservation large enough to be faulted in on every core touches only

@@ -138,12 +138,32 @@ TEST(TreeAllocationFailure, DeepCopyLeavesNothingBehind) {
         EXPECT_EQ(Note::holding, holding);
         EXPECT_TRUE(snapshot(tree) == before);
       });
-  EXPECT_GT(failures, kKeys);  // every value copy allocates
+  // The copy shares the slots and values: a few lists, not a value each.
+  EXPECT_LT(failures, kKeys / 10);
 
   NoteTree copy = tree.deep_copy();
   EXPECT_TRUE(snapshot(copy) == before);
   ASSERT_TRUE(copy.update(keys[0], Note()));
   EXPECT_TRUE(snapshot(tree) == before);
+}
+
+// Writes to a copy change slots and values it shares with the original.
+// Under memory pressure they fail as any write does, and whatever happens
+// to the copy never reaches the original. Enough writes that the copy's
+// changes outgrow its overlay and it takes its own chunks midway.
+TEST(TreeAllocationFailure, WritesToACopyLeaveBothTreesAsTheyWere) {
+  std::mt19937_64 rng(15);
+  const std::vector<H256> keys = testing::mixed_keys(rng, kKeys);
+  NoteTree tree;
+  for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_TRUE(tree.update(keys[i], Note(text_of(i, 1))));
+  const Snapshot before = snapshot(tree);
+  NoteTree copy = tree.deep_copy();
+  NoteTree twin = tree.deep_copy();
+  for (int round = 2; round < 5; ++round)
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      write_under_pressure(copy, twin, keys[i], (i + round) % 4 == 0 ? "" : text_of(i, round));
+  EXPECT_TRUE(snapshot(tree) == before);
+  EXPECT_EQ(tree.root(), testing::reference_root(value_words(keys, 1)));
 }
 
 // A batch (overwrites, inserts, deletes) is all or nothing under memory

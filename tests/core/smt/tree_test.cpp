@@ -211,6 +211,54 @@ TEST(Tree, DeepCopyOfALargeStoreKeepsEveryKey) {
   expect_store_invariants(copy);
 }
 
+// Copies of copies share their slots and values, copy-on-write. Trees made
+// from one another, written one key or a batch at a time, and dropped in
+// any order, each end where their own writes lead: enough writes that
+// their changes outgrow the overlays, and that some outlive every tree
+// they shared with.
+TEST(Tree, CopiesOfCopiesKeepOnlyTheirOwnWrites) {
+  std::mt19937_64 rng(15);
+  const std::vector<H256> pool = mixed_keys(rng, 2000);
+  struct Member {
+    Tree tree;
+    std::map<H256, H256> entries;
+  };
+  std::vector<Member> family(1);
+  for (std::size_t i = 0; i < pool.size(); i += 2) {
+    must_update(family[0].tree, pool[i], i + 1);
+    family[0].entries[pool[i]] = testing::value_word(TestValue{i + 1});
+  }
+  for (int step = 0; step < 4000; ++step) {
+    Member& member = family[rng() % family.size()];
+    const std::uint64_t op = rng() % 100;
+    if (op < 4 && family.size() < 4) {
+      family.push_back({member.tree.deep_copy(), member.entries});
+    } else if (op < 7 && family.size() > 1) {
+      family.erase(family.begin() + std::ptrdiff_t(rng() % family.size()));
+    } else if (op < 12) {
+      std::vector<std::pair<H256, TestValue>> batch;
+      for (int w = 0; w < 40; ++w) {
+        const H256& key = pool[rng() % pool.size()];
+        const std::uint64_t n = rng() % 4 == 0 ? 0 : rng() % 1000 + 1;
+        batch.emplace_back(key, TestValue{n});
+        member.entries[key] = testing::value_word(TestValue{n});
+      }
+      ASSERT_TRUE(member.tree.apply_batch(std::move(batch)).has_value());
+    } else {
+      const H256& key = pool[rng() % pool.size()];
+      const std::uint64_t n = rng() % 4 == 0 ? 0 : rng() % 1000 + 1;
+      must_update(member.tree, key, n);
+      member.entries[key] = testing::value_word(TestValue{n});
+    }
+    if (step % 200 == 0)
+      for (const Member& m : family) ASSERT_EQ(m.tree.root(), reference_root(m.entries)) << step;
+  }
+  for (const Member& m : family) {
+    EXPECT_EQ(m.tree.root(), reference_root(m.entries));
+    expect_store_invariants(m.tree);
+  }
+}
+
 // Builds a three-key tree and returns it with the words the tests break.
 struct Broken {
   Tree tree;

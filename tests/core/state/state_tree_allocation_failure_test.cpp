@@ -232,7 +232,8 @@ TEST(StateTreeAllocationFailure, DeepCopyLeavesNothingBehind) {
         EXPECT_EQ(leaked, 0u);
         EXPECT_TRUE(snapshot(tree) == before);
       });
-  EXPECT_GT(failures, 2 * kPerKind);  // the texts and maps of the items
+  // The copy shares the items: a few lists, not an allocation per item.
+  EXPECT_LT(failures, 2 * kPerKind);
   StateTree copy = tree.deep_copy();
   EXPECT_TRUE(snapshot(copy) == before);
   (void)store(copy, specs_key(0), std::nullopt).value();

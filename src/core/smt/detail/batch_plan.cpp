@@ -226,7 +226,12 @@ std::uint32_t BatchPlan::slot_of(Child child) const {
 void BatchPlan::reserve(NodeTable& table) const {
   std::size_t new_forks = 0;
   for (const Fork& fork : forks_) new_forks += fork.reuse == kNoSlot;
-  table.reserve(new_leaves_ + new_forks, new_leaves_);
+  // The existing slots commit may change: each removed leaf, each write's
+  // leaf slot, each fork's slot with its new and its old children, each
+  // cleared Pair with its children.
+  const std::size_t changed =
+      removed_.size() + writes_.size() + 5 * forks_.size() + 3 * cleared_.size();
+  table.reserve(new_leaves_ + new_forks, new_leaves_, changed);
 }
 
 BatchRoot BatchPlan::commit(NodeTable& table, std::span<const std::uint32_t> value_indices) {
@@ -254,8 +259,9 @@ BatchRoot BatchPlan::commit(NodeTable& table, std::span<const std::uint32_t> val
     } else if (table[s].flags & kLeafEntry) {
       dropped_.push_back(table[s].left);
     }
-    table[s].key = writes_[w].key;
-    table[s].left = value_indices[w];
+    NodeSlot& leaf = table.mutable_slot(s);
+    leaf.key = writes_[w].key;
+    leaf.left = value_indices[w];
     table.add_leaf_flags(s, kLeafEntry | kSingleEntry);
     leaf_slots_[w] = s;
   }
@@ -275,7 +281,7 @@ BatchRoot BatchPlan::commit(NodeTable& table, std::span<const std::uint32_t> val
     Fork& fork = forks_[f];
     if (fork.reuse != kNoSlot) {
       fork.slot = fork.reuse;
-      table[fork.slot].word = fork.word;
+      table.mutable_slot(fork.slot).word = fork.word;
     } else {
       fork.slot = table.new_slot(fork.word);
     }

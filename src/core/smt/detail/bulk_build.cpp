@@ -32,7 +32,7 @@ class ForkHashes {
 
   void flush() {
     hash_by_rank(std::span(waiting_), [this](PairHashes& hashes, const Waiting& fork) {
-      hashes.add(table_[fork.left].word, table_[fork.right].word, table_[fork.slot].word);
+      hashes.add(table_[fork.left].word, table_[fork.right].word, table_.mutable_slot(fork.slot).word);
     });
     waiting_.clear();
   }
@@ -149,7 +149,7 @@ class Builder {
       const BatchWrite& w = writes_[begin];
       if (w.word.is_zero()) return Built{kNoSlot, std::uint32_t(begin), 0};
       table_.clear_new_slot(base);
-      NodeSlot& slot = table_[base];
+      NodeSlot& slot = table_.mutable_slot(base);
       slot.word = w.word;
       slot.key = w.key;
       slot.left = w.seq;

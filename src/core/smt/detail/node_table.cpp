@@ -61,11 +61,15 @@ NodeTable::NodeTable(const NodeTable& other)
       pairs_(other.pairs_),
       singles_(other.singles_),
       leaves_(other.leaves_) {
-  if (other.index_ != nullptr) {
-    index_ = static_cast<IndexEntry*>(
-        allocate_store_block(index_bytes(index_bits_), alignof(IndexEntry)));
-    std::memcpy(static_cast<void*>(index_), other.index_, index_bytes(index_bits_));
-  }
+  if (other.index_ == nullptr) return;
+  index_ = static_cast<IndexEntry*>(allocate_store_block(index_bytes(index_bits_), alignof(IndexEntry)));
+  // The index is most of what a copy writes: a large one is copied on every
+  // core, as grow_index clears it.
+  auto* to = reinterpret_cast<unsigned char*>(index_);
+  const auto* from = reinterpret_cast<const unsigned char*>(other.index_);
+  for_each_chunk(index_bytes(index_bits_), kFaultInBytes / 2, [&](std::size_t begin, std::size_t end) {
+    std::memcpy(to + begin, from + begin, end - begin);
+  });
 }
 
 NodeTable::~NodeTable() {
@@ -101,8 +105,9 @@ std::uint32_t NodeTable::find_tagged(const H256& word, std::uint32_t tag) const 
   }
 }
 
-void NodeTable::reserve(std::size_t slots, std::size_t leaf_words) {
+void NodeTable::reserve(std::size_t slots, std::size_t leaf_words, std::size_t changed) {
   if (slots > free_count_) slots_.reserve(slots - free_count_);
+  slots_.reserve_changes(changed + slots);
   grow_index(index_used_ + leaf_words);
 }
 
@@ -169,7 +174,7 @@ std::uint32_t NodeTable::new_slot(const H256& word) {
   } else {
     s = slots_.emplace_back();
   }
-  reset_slot(slots_[s], word);
+  reset_slot(slots_.mutable_at(s), word);
   return s;
 }
 
@@ -177,13 +182,14 @@ std::uint32_t NodeTable::append_unset_slots(std::size_t count) {
   return slots_.append_unset(count);
 }
 
-void NodeTable::clear_new_slot(std::uint32_t s) { reset_slot(slots_[s], H256{}); }
+void NodeTable::clear_new_slot(std::uint32_t s) { reset_slot(slots_.mutable_at(s), H256{}); }
 
 void NodeTable::add_leaf_flags(std::uint32_t s, std::uint8_t bits) {
-  NodeSlot& slot = slots_[s];
-  internal_check(!(slot.flags & kPairEntry), "a leaf word is never a Pair word");
-  const std::uint8_t added = bits & ~slot.flags & (kSingleEntry | kLeafEntry);
+  const NodeSlot& before = slots_[s];
+  internal_check(!(before.flags & kPairEntry), "a leaf word is never a Pair word");
+  const std::uint8_t added = bits & ~before.flags & (kSingleEntry | kLeafEntry);
   if (added == 0) return;
+  NodeSlot& slot = slots_.mutable_at(s);
   if (!(slot.flags & (kSingleEntry | kLeafEntry))) index_insert(tag_of(slot.word), s);
   if (added & kSingleEntry) ++singles_;
   if (added & kLeafEntry) ++leaves_;
@@ -199,6 +205,8 @@ void NodeTable::add_new_leaves(std::span<const std::uint32_t> lower,
   const std::size_t count = lower.size() + upper.size();
   internal_check(index_used_ + count <= ((std::size_t{3} << index_bits_) >> 2),
                  "index growth follows a reserve");
+  // Two cores change slots at once: only slots of this table's own.
+  internal_check(!shares_slots(), "new leaves are added to a table that shares no slots");
   constexpr std::uint8_t kBoth = kSingleEntry | kLeafEntry;
   // fill enters the words of `slots`, whose homes lie in index positions
   // [begin, end), except those whose probe would leave that range, and
@@ -222,7 +230,7 @@ void NodeTable::add_new_leaves(std::span<const std::uint32_t> lower,
         tags[i % kAhead] = tag_of(slots_[slots[i + kAhead]].word);
         __builtin_prefetch(&index_[home(tags[i % kAhead])], 1);
       }
-      NodeSlot& slot = slots_[slots[i]];
+      NodeSlot& slot = slots_.mutable_at(slots[i]);
       std::size_t pos = home(tag);
       internal_check(pos >= begin && pos < end, "a leaf is listed by the half of its home");
       while (pos < end && index_[pos].slot != kNoSlot) ++pos;
@@ -251,7 +259,7 @@ void NodeTable::add_new_leaves(std::span<const std::uint32_t> lower,
     for (const std::uint32_t s : slots) {
       if ((slots_[s].flags & kBoth) == kBoth) continue;
       index_insert(tag_of(slots_[s].word), s);
-      slots_[s].flags |= kBoth;
+      slots_.mutable_at(s).flags |= kBoth;
     }
   }
   singles_ += count;
@@ -259,18 +267,19 @@ void NodeTable::add_new_leaves(std::span<const std::uint32_t> lower,
 }
 
 void NodeTable::rename_leaf(std::uint32_t s, const H256& word) {
-  NodeSlot& slot = slots_[s];
-  internal_check((slot.flags & (kSingleEntry | kLeafEntry)) != 0, "a renamed leaf is indexed");
-  if (H256Equal{}(slot.word, word)) return;
-  index_erase(tag_of(slot.word), s);
+  const NodeSlot& before = slots_[s];
+  internal_check((before.flags & (kSingleEntry | kLeafEntry)) != 0, "a renamed leaf is indexed");
+  if (H256Equal{}(before.word, word)) return;
+  index_erase(tag_of(before.word), s);
+  NodeSlot& slot = slots_.mutable_at(s);
   slot.word = word;
   index_insert(tag_of(word), s);
 }
 
 void NodeTable::remove_leaf_flags(std::uint32_t s, std::uint8_t bits) {
-  NodeSlot& slot = slots_[s];
-  const std::uint8_t removed = bits & slot.flags & (kSingleEntry | kLeafEntry);
+  const std::uint8_t removed = bits & slots_[s].flags & (kSingleEntry | kLeafEntry);
   if (removed == 0) return;
+  NodeSlot& slot = slots_.mutable_at(s);
   if (removed & kSingleEntry) --singles_;
   if (removed & kLeafEntry) --leaves_;
   slot.flags &= std::uint8_t(~removed);
@@ -289,8 +298,8 @@ void NodeTable::prefetch_free_slot() const {
 }
 
 void NodeTable::release(std::uint32_t s) {
-  NodeSlot& slot = slots_[s];
-  if (slot.flags != 0 || slot.refs != 0) return;  // kFreeSlot counts as a flag
+  if (slots_[s].flags != 0 || slots_[s].refs != 0) return;  // kFreeSlot counts as a flag
+  NodeSlot& slot = slots_.mutable_at(s);
   slot.flags = kFreeSlot;
   slot.right = free_head_;
   free_head_ = s;
@@ -299,15 +308,15 @@ void NodeTable::release(std::uint32_t s) {
 
 void NodeTable::set_pair(std::uint32_t s, std::uint8_t fork_height, const H256& key,
                          std::uint32_t left, std::uint32_t right) {
-  NodeSlot& slot = slots_[s];
+  NodeSlot& slot = slots_.mutable_at(s);
   internal_check((slot.flags & (kSingleEntry | kLeafEntry)) == 0,
                  "a Pair word is never a leaf word");
-  ++slots_[left].refs;
-  ++slots_[right].refs;
+  ++slots_.mutable_at(left).refs;
+  ++slots_.mutable_at(right).refs;
   if (slot.flags & kPairEntry) {
     const std::uint32_t old_left = slot.left, old_right = slot.right;
-    --slots_[old_left].refs;
-    --slots_[old_right].refs;
+    --slots_.mutable_at(old_left).refs;
+    --slots_.mutable_at(old_right).refs;
     release(old_left);
     release(old_right);
   } else {
@@ -322,10 +331,10 @@ void NodeTable::set_pair(std::uint32_t s, std::uint8_t fork_height, const H256& 
 
 void NodeTable::link_new_pair(std::uint32_t s, std::uint8_t fork_height, const H256& key,
                               std::uint32_t left, std::uint32_t right) {
-  NodeSlot& slot = slots_[s];
+  NodeSlot& slot = slots_.mutable_at(s);
   internal_check(slot.flags == 0, "a new Pair's slot holds no entry");
-  ++slots_[left].refs;
-  ++slots_[right].refs;
+  ++slots_.mutable_at(left).refs;
+  ++slots_.mutable_at(right).refs;
   slot.left = left;
   slot.right = right;
   slot.fork_height = fork_height;
@@ -334,13 +343,13 @@ void NodeTable::link_new_pair(std::uint32_t s, std::uint8_t fork_height, const H
 }
 
 void NodeTable::clear_pair(std::uint32_t s) {
-  NodeSlot& slot = slots_[s];
-  if (slot.flags & kPairEntry) {
+  if (slots_[s].flags & kPairEntry) {
+    NodeSlot& slot = slots_.mutable_at(s);
     slot.flags &= std::uint8_t(~kPairEntry);
     --pairs_;
     const std::uint32_t left = slot.left, right = slot.right;
-    --slots_[left].refs;
-    --slots_[right].refs;
+    --slots_.mutable_at(left).refs;
+    --slots_.mutable_at(right).refs;
     release(left);
     release(right);
   }
@@ -348,7 +357,8 @@ void NodeTable::clear_pair(std::uint32_t s) {
 }
 
 std::size_t NodeTable::reserved_bytes() const {
-  return slots_.capacity() * sizeof(NodeSlot) + (index_ == nullptr ? 0 : index_bytes(index_bits_));
+  return slots_.capacity() * sizeof(NodeSlot) + slots_.overlay_bytes() +
+         (index_ == nullptr ? 0 : index_bytes(index_bits_));
 }
 
 }  // namespace zol::smt::detail

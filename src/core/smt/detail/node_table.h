@@ -61,7 +61,8 @@ class NodeTable {
   NodeTable() = default;
   NodeTable(NodeTable&&) noexcept;
   NodeTable& operator=(NodeTable&&) noexcept;
-  // A copy duplicates the slots and the index with a few large copies.
+  // A copy shares the slots with this table, copy-on-write (see
+  // chunked_arena.h), and copies the index, on every core when large.
   NodeTable(const NodeTable&);
   NodeTable& operator=(const NodeTable&) = delete;
   ~NodeTable();
@@ -78,17 +79,27 @@ class NodeTable {
     return find(word);
   }
 
-  NodeSlot& operator[](std::uint32_t s) { return slots_[s]; }
   const NodeSlot& operator[](std::uint32_t s) const { return slots_[s]; }
+  // mutable_slot returns slot `s` to change it; reserve must have counted
+  // the change (a slot shared with a copy is copied first).
+  NodeSlot& mutable_slot(std::uint32_t s) { return slots_.mutable_at(s); }
 
-  // reserve makes room for `count` new slots and index entries, so that the
-  // next `count` calls of new_slot, intern and add_leaf_flags allocate
-  // nothing and cannot throw. Throws std::bad_alloc and then changes nothing
+  // reserve makes room for `count` new slots and index entries, and for the
+  // changes of one write to existing slots, so that the write's calls of
+  // new_slot, intern, add_leaf_flags and the other changes allocate nothing
+  // and cannot throw. Throws std::bad_alloc and then changes nothing
   // observable.
   void reserve(std::size_t count) { reserve(count, count); }
-  // reserve(slots, leaf_words) is reserve for `slots` new slots of which at
-  // most `leaf_words` enter the index (the others hold Pairs).
-  void reserve(std::size_t slots, std::size_t leaf_words);
+  // reserve(slots, leaf_words, changed) is reserve for `slots` new slots of
+  // which at most `leaf_words` enter the index (the others hold Pairs), and
+  // for changes to at most `changed` existing slots.
+  void reserve(std::size_t slots, std::size_t leaf_words, std::size_t changed = kWriteChanges);
+  // kWriteChanges bounds the existing slots one write changes: the Pairs it
+  // passes and their siblings (at most one of each per height), the old
+  // leaf and the new one.
+  static constexpr std::size_t kWriteChanges = 2 * 257 + 2;
+  // shares_slots: whether some slots may be shared with a copy.
+  bool shares_slots() const { return slots_.shares_chunks(); }
 
   // new_slot returns a new bare slot (no entries, no references) for `word`,
   // which the caller knows has no slot yet; reserve must have made room.
@@ -174,7 +185,8 @@ class NodeTable {
   // 0..slot_end()-1 and skip free slots.
   std::uint32_t slot_end() const { return std::uint32_t(slots_.size()); }
 
-  // reserved_bytes: memory held by the slots and the index (capacity × size).
+  // reserved_bytes: memory held by the slots (shared ones included), their
+  // overlay and the index.
   std::size_t reserved_bytes() const;
 
  private:
