@@ -9,7 +9,9 @@
 // subset of keys (present, absent or repeated) are built, compiled, and run
 // by a verifier written here from the instruction table; the verifier
 // checks that every merge joins siblings, and must end on the root.
-// A copied tree must not share its store with the original. Finally the
+// A copy shares the store with the original, copy-on-write: writes to
+// either must stay on their side, and the run goes on with either one,
+// the other dropped. Finally the
 // store may be corrupted; reads, writes and proofs must then fail with an
 // error (or the internal failure for a cycle), never crash or hang.
 //
@@ -178,6 +180,22 @@ void check_proof(const Tree& tree, const Model& model, const std::vector<H256>& 
   require(*root == tree.root(), "the program recomputes the root");
 }
 
+// write writes or deletes a key chosen by the input, in the tree and in its
+// model, and checks the tree against the model.
+void write(Tree& tree, Model& model, const std::vector<H256>& keys, FuzzedDataProvider& input) {
+  const H256& key = keys[input.ConsumeIntegralInRange<std::size_t>(0, keys.size() - 1)];
+  const Value value{input.ConsumeIntegralInRange<std::uint64_t>(0, 3)};
+  const auto root = tree.update(key, value);
+  require(root.has_value(), "writes to a sound store succeed");
+  if (value.n == 0) {
+    model.erase(key);
+  } else {
+    model[key] = fuzz_tree_reference::value_word(value);
+  }
+  require(*root == tree.root(), "update returns the new root");
+  check_against_model(tree, model, keys);
+}
+
 // corrupt damages the store in one of four ways.
 void corrupt(Tree& tree, const H256& word, const zol::smt::BranchNode& branch,
              const std::vector<std::pair<H256, zol::smt::LeafNode<Value>>>& leaves,
@@ -243,28 +261,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr int kMaxOperations = 64;
   for (int done = 0; done < kMaxOperations && input.remaining_bytes() > 0; ++done) {
     const auto op = input.ConsumeIntegralInRange<int>(0, 9);
-    if (op <= 5) {  // write or delete
-      const H256& key = keys[input.ConsumeIntegralInRange<std::size_t>(0, keys.size() - 1)];
-      const Value value{input.ConsumeIntegralInRange<std::uint64_t>(0, 3)};
-      const auto root = tree.update(key, value);
-      require(root.has_value(), "writes to a sound store succeed");
-      if (value.n == 0) {
-        model.erase(key);
-      } else {
-        model[key] = fuzz_tree_reference::value_word(value);
-      }
-      require(*root == tree.root(), "update returns the new root");
-      check_against_model(tree, model, keys);
+    if (op <= 5) {
+      write(tree, model, keys, input);
     } else if (op <= 7) {
       const auto mask = input.ConsumeIntegral<std::uint32_t>();
       check_proof(tree, model, keys, mask, op == 7);
     } else if (op == 8) {
-      // A copy shares nothing: writing to it leaves the original alone.
       Tree copy = tree.deep_copy();
-      const H256& key = keys[input.ConsumeIntegralInRange<std::size_t>(0, keys.size() - 1)];
-      const Value value{input.ConsumeIntegralInRange<std::uint64_t>(0, 3)};
-      (void)copy.update(key, value).value();
+      Model copy_model = model;
+      const int writes = input.ConsumeIntegralInRange<int>(1, 4);
+      for (int w = 0; w < writes; ++w) {
+        write(copy, copy_model, keys, input);
+        if (input.ConsumeBool()) write(tree, model, keys, input);
+      }
       check_against_model(tree, model, keys);
+      if (input.ConsumeBool()) {
+        tree = std::move(copy);
+        model = std::move(copy_model);
+      }
     } else {
       corrupt_and_use(tree, keys, input);
       return 0;

@@ -5,8 +5,9 @@ to the same work done one write at a time in the same run:
   store_items of 10^4 random writes       vs  10^4 store_item_by_key calls
     into that tree
   merkle_proof of 1,000 keys              vs  1,000 one-key merkle_proof calls
-  1,000 writes to a deep copy             vs  the same writes to the original
-    (and the copy's own time beside the tree's build)
+  1,000 writes to a deep copy             vs  the same writes to a tree of
+    (and the copy's own time beside the         the same leaves never copied
+    tree's build)
 
 Times are CPU time of the process (the machine is shared), the best of a
 few repeats; work spread over both cores is also timed on the wall clock.
@@ -130,15 +131,19 @@ def main():
         for key, item in writes:
             tree.store_item_by_key(key, item)
 
+    # The copy shares its store with `built` until either changes it; the
+    # peer is `written`, a tree of the same leaves that was never copied.
     copied = copy.deepcopy(built)
     to_copy_s = best_seconds(lambda: write_all(copied), time.perf_counter, 1)[0]
+    uncopied_s = best_seconds(lambda: write_all(written), time.perf_counter, 1)[0]
     to_original_s = best_seconds(lambda: write_all(built), time.perf_counter, 1)[0]
-    assert copied.root() == built.root()
+    assert copied.root() == written.root() == built.root()
     print(f"deepcopy of {size} leaves: {copy_s * 1e3:.0f} ms (wall; from_leaves took "
           f"{bulk_s * 1e3:.0f} ms CPU); {COPY_WRITES} writes to the copy {to_copy_s * 1e3:.1f} ms, "
-          f"to the original {to_original_s * 1e3:.1f} ms")
+          f"to the original {to_original_s * 1e3:.1f} ms, to a tree never copied "
+          f"{uncopied_s * 1e3:.1f} ms")
     record("tree", f"{COPY_WRITES} writes to a deep copy, {size} leaves", to_copy_s * 1e3,
-           "the same writes to the original", to_original_s * 1e3, "ms")
+           "the same writes to a tree never copied", uncopied_s * 1e3, "ms")
 
 
 if __name__ == "__main__":

@@ -98,6 +98,7 @@ template <TreeValue V>
 template <TreeValue V>
 [[nodiscard]] TreeResult<void> remove_branch(ConcurrentStore<V>& store, const H256& word) {
   return StoreTestAccess<V>::branches(store).write([&](detail::NodeTable& table) {
+    table.reserve(0);  // the changes, when the slots are shared with a copy
     const std::uint32_t s = table.find(word);
     if (s == detail::kNoSlot) return;
     table.remove_leaf_flags(s, detail::kSingleEntry);
@@ -110,6 +111,7 @@ template <TreeValue V>
 [[nodiscard]] TreeResult<void> remove_leaf(ConcurrentStore<V>& store, const H256& word) {
   using Access = StoreTestAccess<V>;
   auto remove = [&](detail::NodeTable& table) -> TreeResult<void> {
+    table.reserve(0);  // the changes, when the slots are shared with a copy
     const std::uint32_t s = table.find_leaf_word(word);
     if (s == detail::kNoSlot || !(table[s].flags & detail::kLeafEntry)) return {};
     if (TreeResult<void> dropped = Access::drop_value(store, table[s].left); !dropped) return dropped;

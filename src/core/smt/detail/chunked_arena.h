@@ -95,18 +95,20 @@ class ChunkedArena {
     }
     return *this;
   }
-  // A copy shares every chunk with `other` and copies its overlay. Only the
-  // owner counts and `other`'s sharing flag change on `other`, both atomic,
-  // so copies may be taken while other threads read it. Throws
-  // std::bad_alloc (or what an overlay element's copy throws) before
-  // anything is shared.
+  // A copy shares every chunk that holds elements of `other` and copies its
+  // overlay. Only the owner counts and `other`'s sharing flag change on
+  // `other`, both atomic, so copies may be taken while other threads read
+  // it. Throws std::bad_alloc (or what an overlay element's copy throws)
+  // before anything is shared.
   ChunkedArena(const ChunkedArena& other) : ChunkedArena() {
     if (other.overlay_ != nullptr) overlay_ = std::make_unique<ElementOverlay<T>>(*other.overlay_);
-    std::vector<T*> chunks = other.chunks_;
-    shares_.reserve(other.shares_.size());
-    for (const ChunkShare& share : other.shares_) {
-      share.owners->fetch_add(1, std::memory_order_relaxed);
-      shares_.push_back(share);
+    std::size_t used = 0;
+    while (used < other.chunks_.size() && chunk_start(used) < other.size_) ++used;
+    std::vector<T*> chunks(other.chunks_.begin(), other.chunks_.begin() + std::ptrdiff_t(used));
+    shares_.reserve(used);
+    for (std::size_t c = 0; c < used; ++c) {
+      other.shares_[c].owners->fetch_add(1, std::memory_order_relaxed);
+      shares_.push_back(other.shares_[c]);
     }
     chunks_ = std::move(chunks);
     size_ = other.size_;
@@ -163,7 +165,7 @@ class ChunkedArena {
     internal_check(extra <= kMaxElements - size_, "a store holds fewer than 2^32 - 1 entries");
     const std::size_t first_new = chunks_.size();
     while (capacity() < size_ + extra) add_chunk();
-    reserve_changes(extra);
+    reserve_changes(std::min(extra, appends_into_shared_chunk()));
     const std::size_t added = chunks_.size() - first_new;
     if (touch == FirstTouch::kOnUse || added == 0 || extra * sizeof(T) < kFaultInBytes) return;
     // The new chunks' elements up to the reservation's end, split by chunk.
@@ -349,6 +351,13 @@ class ChunkedArena {
   T* address(std::uint32_t i) { return &chunks_[chunk_of(i)][offset_of(i)]; }
   bool sole_owner(std::size_t c) const {
     return shares_[c].owners->load(std::memory_order_acquire) == 1;
+  }
+  // appends_into_shared_chunk: how many elements from size() on fall in a
+  // chunk shared with another owner (the one holding the last elements).
+  std::size_t appends_into_shared_chunk() const {
+    if (!shares_chunks() || size_ >= capacity()) return 0;
+    const std::size_t c = chunk_of(std::uint32_t(size_));
+    return sole_owner(c) ? 0 : chunk_start(c + 1) - size_;
   }
   bool any_chunk_shared() const {
     for (std::size_t c = 0; c < chunks_.size(); ++c)

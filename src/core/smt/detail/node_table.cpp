@@ -63,11 +63,11 @@ NodeTable::NodeTable(const NodeTable& other)
       leaves_(other.leaves_) {
   if (other.index_ == nullptr) return;
   index_ = static_cast<IndexEntry*>(allocate_store_block(index_bytes(index_bits_), alignof(IndexEntry)));
-  // The index is most of what a copy writes: a large one is copied on every
-  // core, as grow_index clears it.
+  // The index is most of what a copy writes, all of it to fresh pages: a
+  // large one is copied on every core.
   auto* to = reinterpret_cast<unsigned char*>(index_);
   const auto* from = reinterpret_cast<const unsigned char*>(other.index_);
-  for_each_chunk(index_bytes(index_bits_), kFaultInBytes / 2, [&](std::size_t begin, std::size_t end) {
+  for_each_chunk(index_bytes(index_bits_), 2 * kHugePageBytes, [&](std::size_t begin, std::size_t end) {
     std::memcpy(to + begin, from + begin, end - begin);
   });
 }
