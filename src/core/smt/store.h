@@ -132,7 +132,7 @@ class ConcurrentStore {
   ConcurrentStore() : branches_(kBranchesPoisoned), leaves_(kLeavesPoisoned) {}
   ConcurrentStore(ConcurrentStore&&) = default;
   ConcurrentStore& operator=(ConcurrentStore&&) = default;
-  // Copying must be explicit (deep_copy): it duplicates every entry.
+  // Copying must be explicit (deep_copy).
   ConcurrentStore(const ConcurrentStore&) = delete;
   ConcurrentStore& operator=(const ConcurrentStore&) = delete;
 

@@ -239,9 +239,11 @@ class SparseMerkleTree {
     return std::move(*built);
   }
 
-  // deep_copy returns a tree with the same root and a store that shares
-  // nothing with this one (slot for slot, so the root's slot carries over).
-  // Throws std::bad_alloc when memory runs out, having freed what it copied.
+  // deep_copy returns a tree with the same root and the same store entries,
+  // independent of this one (slot for slot, so the root's slot carries
+  // over): the two share the store copy-on-write (ConcurrentStore::
+  // deep_copy). Throws std::bad_alloc when memory runs out, having freed
+  // what it copied.
   SparseMerkleTree deep_copy() const {
     SparseMerkleTree copy;
     copy.root_ = root_;
