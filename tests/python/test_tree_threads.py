@@ -27,23 +27,38 @@ def tree():
     return tree
 
 
+@pytest.fixture(scope="module")
+def large_tree():
+    """A deep copy shares the store and copies the leaf index alone: enough
+    leaves that this takes a fraction of a millisecond, not microseconds."""
+    item = account(1).as_item()
+    keys = (TraderKey("0x00" + f"{n:040x}").encode_key() for n in range(1, 200_001))
+    return QuenteralSMT.from_leaves([(key, item) for key in keys])
+
+
+# Each long read, with the tree it reads (a fixture); both trees hold
+# account(1) under KEYS[0].
 LONG_READS = {
-    "deepcopy": lambda tree: copy.deepcopy(tree).root(),
-    "merkle_proof": lambda tree: tree.merkle_proof(WORDS[:2000]).as_bytes(),
+    "deepcopy": (lambda tree: copy.deepcopy(tree).root(), "large_tree"),
+    "merkle_proof": (lambda tree: tree.merkle_proof(WORDS[:2000]).as_bytes(), "tree"),
 }
 
 
-@pytest.mark.parametrize("read", LONG_READS.values(), ids=LONG_READS.keys())
-def test_other_threads_run_while_a_long_read_works(tree, read):
+@pytest.mark.parametrize("read, tree_name", LONG_READS.values(), ids=LONG_READS.keys())
+def test_other_threads_run_while_a_long_read_works(request, read, tree_name):
+    tree = request.getfixturevalue(tree_name)
     root, expected = tree.root(), read(tree)
     results, done = [], threading.Event()
 
+    other, refused, written = QuenteralSMT(), [], 0
+
+    # A read may end before the writer gets to try (a deep copy takes well
+    # under a millisecond), so the reader goes on until a write has met one.
     def reader():
-        for _ in range(20):
+        while len(results) < 20 or (not refused and len(results) < 20_000):
             results.append(read(tree))
         done.set()
 
-    other, refused, written = QuenteralSMT(), [], 0
     thread = threading.Thread(target=reader)
     thread.start()
     while not done.is_set():
@@ -56,7 +71,7 @@ def test_other_threads_run_while_a_long_read_works(tree, read):
     thread.join()
     # Writes were attempted while the reads were running, and each was refused.
     assert refused and set(refused) == {"Already borrowed"}
-    assert results == [expected] * 20 and tree.root() == root
+    assert results == [expected] * len(results) and tree.root() == root
     assert len(other.all_traders()) == min(written, len(KEYS))
 
 
