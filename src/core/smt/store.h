@@ -53,11 +53,11 @@ struct StoreTestAccess;
 namespace detail {
 
 // ValueArena: leaf values by index. A removed value is reset to `V{}` (so
-// that it frees what it owned), unless a copy still shares it, and its index
-// reused. The list of free indices always has room for every entry, so that
-// erase never allocates: a write can then drop values after it has changed
-// the nodes. A copy shares the values with this arena (see
-// chunked_arena.h).
+// that it frees what it owned) and its index reused. The list of free
+// indices always has room for every entry, so that erase never allocates:
+// a write can then drop values after it has changed the nodes. A copy
+// shares the values with this arena (see chunked_arena.h); a value removed
+// while a copy shares it stays as it is until the arena owns it alone.
 template <TreeValue V>
 class ValueArena {
  public:
@@ -77,11 +77,10 @@ class ValueArena {
   // as it was; so does a throwing move (the entry stays free).
   std::uint32_t emplace(V&& value) {
     if (free_.empty()) {
-      values_.reserve(1);
-      if (free_.capacity() <= values_.size()) free_.reserve(2 * values_.size() + 16);
+      reserve(1);
       return values_.emplace_back(std::move(value));
     }
-    values_.reserve_changes(1);
+    reserve_changes(1);
     const std::uint32_t i = free_.back();
     values_.assign(i, std::move(value));
     free_.pop_back();
@@ -91,8 +90,10 @@ class ValueArena {
   // calls of emplace allocate nothing (see ChunkedArena::reserve for
   // `touch`). Throws std::bad_alloc and then changes nothing observable.
   void reserve(std::size_t count, FirstTouch touch = FirstTouch::kAllCores) {
+    const bool shared = values_.shares_chunks();
     values_.reserve(count, touch);
     values_.reserve_changes(count);  // the free indices among them
+    if (shared && !values_.shares_chunks()) reset_dropped();
     const std::size_t total = values_.size() + count;
     if (free_.capacity() <= total) free_.reserve(2 * total + 16);
   }
@@ -120,6 +121,19 @@ class ValueArena {
   }
 
  private:
+  // reserve_changes makes room to place `count` values at free indices.
+  void reserve_changes(std::size_t count) {
+    const bool shared = values_.shares_chunks();
+    values_.reserve_changes(count);
+    if (shared && !values_.shares_chunks()) reset_dropped();
+  }
+  // reset_dropped resets the values at the free indices, once no copy
+  // shares them any longer: those removed while one did were left as they
+  // were, for it.
+  void reset_dropped() {
+    for (const std::uint32_t i : free_) values_.assign_unless_shared(i, V{});
+  }
+
   ChunkedArena<V> values_;
   std::vector<std::uint32_t> free_;  // indices of reset entries; capacity >= values_.size()
 };

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -145,6 +146,23 @@ TEST(TreeAllocationFailure, DeepCopyLeavesNothingBehind) {
   EXPECT_TRUE(snapshot(copy) == before);
   ASSERT_TRUE(copy.update(keys[0], Note()));
   EXPECT_TRUE(snapshot(tree) == before);
+}
+
+// A value a copy removes while the original shares it stays for the
+// original; once the copy owns the values alone, its next write frees
+// those it removed.
+TEST(TreeAllocationFailure, ValuesACopyRemovedAreFreedOnceItOwnsThemAlone) {
+  std::mt19937_64 rng(16);
+  const std::vector<H256> keys = testing::mixed_keys(rng, kKeys);
+  const std::ptrdiff_t holding = Note::holding;
+  std::optional<NoteTree> tree(std::in_place);
+  for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_TRUE(tree->update(keys[i], Note(text_of(i, 1))));
+  NoteTree copy = tree->deep_copy();
+  for (const H256& key : keys) ASSERT_TRUE(copy.update(key, Note()));
+  EXPECT_EQ(Note::holding - holding, std::ptrdiff_t(kKeys));  // the original's
+  tree.reset();
+  ASSERT_TRUE(copy.update(keys[0], Note(text_of(0, 2))));
+  EXPECT_EQ(Note::holding - holding, 1);
 }
 
 // Writes to a copy change slots and values it shares with the original.

@@ -151,7 +151,7 @@ class ChunkedArena {
   // assign_unless_shared is assign where element `i` is this arena's own;
   // where it lives in a shared chunk, it stays there for the other owners,
   // unchanged. Never allocates.
-  void assign_unless_shared(std::uint32_t i, T&& value) noexcept {
+  void assign_unless_shared(std::uint32_t i, T&& value) {
     if (T* own = own_version(i)) *own = std::move(value);
   }
 
