@@ -4,6 +4,7 @@ call that conflicts with it on the same tree is refused with the borrow
 error, other trees are used freely, and nothing the long call reads or
 makes is disturbed."""
 import copy
+import random
 import threading
 
 import pytest
@@ -96,3 +97,33 @@ def test_other_threads_run_while_a_batch_writes(tree):
     thread.join()
     assert refused and set(refused) == {"Already mutably borrowed"}
     assert tree.root() == root and len({word.as_bytes() for word in built}) == 1
+
+
+def test_a_tree_and_its_copy_write_at_once():
+    """A copy shares the store with its original until either changes it:
+    batches written to both at once, on two threads (each batch releases the
+    interpreter lock), end as they do on trees never copied. The first small
+    batches change the shared store element by element; later ones make
+    each tree take its own copy of what it still shares, while the other
+    reads it."""
+    leaves = [(word, account(1).as_item()) for word in WORDS]
+    rng = random.Random(5)
+    batches = [[[(rng.choice(WORDS), account(rng.randrange(2, 10**6)).as_item())
+                 for _ in range(size)] for size in [40] * 30 + [3000] * 3] for _ in range(2)]
+
+    def expected(side):
+        tree = QuenteralSMT.from_leaves(leaves)
+        for batch in batches[side]:
+            tree.store_items(batch)
+        return tree.root()
+
+    original = QuenteralSMT.from_leaves(leaves)
+    trees = [original, copy.deepcopy(original)]
+    threads = [threading.Thread(target=lambda side=side: [trees[side].store_items(batch)
+                                                          for batch in batches[side]])
+               for side in range(2)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert [tree.root() for tree in trees] == [expected(0), expected(1)]
