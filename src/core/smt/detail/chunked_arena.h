@@ -156,7 +156,8 @@ class ChunkedArena {
   }
 
   // reserve allocates chunks until `extra` more elements fit without
-  // allocating, and, while chunks are shared, room in the overlay for them.
+  // allocating, and room in the overlay for those that fall in a shared
+  // chunk.
   // When the reservation takes kFaultInBytes or more, the new chunks' pages
   // up to its end are faulted in on every core, unless `touch` leaves that
   // to the caller's writes. Throws std::bad_alloc; on failure the arena is
@@ -165,7 +166,8 @@ class ChunkedArena {
     internal_check(extra <= kMaxElements - size_, "a store holds fewer than 2^32 - 1 entries");
     const std::size_t first_new = chunks_.size();
     while (capacity() < size_ + extra) add_chunk();
-    reserve_changes(std::min(extra, appends_into_shared_chunk()));
+    if (const std::size_t shared_appends = appends_into_shared_chunk(); shared_appends > 0)
+      reserve_changes(std::min(extra, shared_appends));
     const std::size_t added = chunks_.size() - first_new;
     if (touch == FirstTouch::kOnUse || added == 0 || extra * sizeof(T) < kFaultInBytes) return;
     // The new chunks' elements up to the reservation's end, split by chunk.
